@@ -1,0 +1,52 @@
+# Two entry points: `make run` and `make test`. Both install what the build needs
+# when it is missing (Debian packages), so a fresh machine needs nothing else.
+
+JOBS     ?= $(shell nproc)
+BUILD    ?= build
+TESTBUILD ?= build-asan
+
+# command -> Debian package that provides it
+TOOLS := cmake:cmake g++:g++ make:make tmux:tmux setfattr:attr getfattr:attr zip:zip \
+         mkfs.fat:dosfstools fsck.fat:dosfstools clang++:clang
+HEADERS := /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev \
+           /usr/include/benchmark/benchmark.h:libbenchmark-dev
+
+.PHONY: run test deps build build-test fuzz bench clean
+
+deps:
+	@missing=""; \
+	for t in $(TOOLS); do c=$${t%%:*}; p=$${t##*:}; \
+	  command -v $$c >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for h in $(HEADERS); do f=$${h%%:*}; p=$${h##*:}; \
+	  [ -e $$f ] || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKYP_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target kyp2
+
+run: build
+	./$(BUILD)/kyp2
+
+build-test: deps
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKYP_SANITIZE=ON -DKYP_TESTS=ON >/dev/null
+	cmake --build $(TESTBUILD) -j $(JOBS)
+
+test: build-test
+	cd $(TESTBUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	CXX=clang++ cmake -S . -B build-fuzz -DKYP_FUZZ=ON -DKYP_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -DKYP_BENCH=ON -DKYP_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build-bench -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(TESTBUILD) build-fuzz build-bench
