@@ -1,0 +1,8 @@
+// The console subsystem: the character-cell screen and its colour roles (screen.h),
+// windows that save what they cover (window.h), and the keyboard, mouse and clock
+// threads with the two event queues (input.h).
+#pragma once
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "console/window.h"

@@ -1,0 +1,213 @@
+// File-system calls of the OS/2 layer: drives, current directories, paths, listing,
+// files, path information, extended attributes, file-system information and
+// DosSearchPath. Paths are OS/2 paths in the program's code page ("C:\DIR\FILE.TXT",
+// "X:A", "\A", "A\B", "."/".."; "/" is accepted as a separator). The layer maps
+// them onto the host through the drive table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os2/os2def.h"
+
+// ---- Drives and current directories -------------------------------------------
+
+// Drive numbers: 1 = A: .. 26 = Z:; 0 means "the current drive" where a call takes it.
+APIRET DosQCurDisk(std::uint16_t& drive, std::uint32_t& logicalMap);  // map bit 0 = A:
+APIRET DosSelectDisk(std::uint16_t drive);                            // 15 when unmapped
+// The drive's current directory without drive and leading backslash ("" at the root).
+APIRET DosQCurDir(std::uint16_t drive, std::string& dir);
+APIRET DosChDir(const std::string& path);
+// Builds the drive table afresh (KYP_DRIVES, else the host's mounted file systems)
+// with the start-up drive and directory taken from the working directory, releasing
+// the drives attached during the run. The layer does this itself on first use; tests
+// call it after changing KYP_DRIVES.
+void Os2ReloadDriveTable();
+
+// ---- Listing ------------------------------------------------------------------
+
+using HDIR = std::uint16_t;
+constexpr HDIR HDIR_SYSTEM = 0x0001;
+constexpr HDIR HDIR_CREATE = 0xFFFF;
+
+// One found entry (FILEFINDBUF level 1; level 2 adds cbList).
+struct FileFindBuf {
+    FDATE fdateCreation = 0;
+    FTIME ftimeCreation = 0;
+    FDATE fdateLastAccess = 0;
+    FTIME ftimeLastAccess = 0;
+    FDATE fdateLastWrite = 0;
+    FTIME ftimeLastWrite = 0;
+    std::uint64_t cbFile = 0;       // size in bytes
+    std::uint64_t cbFileAlloc = 0;  // allocated size in bytes
+    std::uint16_t attrFile = 0;     // FILE_* bits
+    std::uint32_t cbList = 0;       // level 2: size of the EA list (4 = empty)
+    std::string achName;            // the name as the program shows it (code page)
+};
+
+// pattern: path with wildcards in the last component; attr: FILE_HIDDEN, FILE_SYSTEM,
+// FILE_DIRECTORY select those besides normal files. hdir: HDIR_CREATE in, the new
+// handle out. count: in entries wanted, out entries returned (the layer returns one
+// per call). level: 1 or 2. 18 when nothing (more) matches.
+APIRET DosFindFirst2(const std::string& pattern, HDIR& hdir, std::uint16_t attr,
+                     FileFindBuf& buf, std::uint16_t& count, std::uint16_t level);
+APIRET DosFindFirst(const std::string& pattern, HDIR& hdir, std::uint16_t attr,
+                    FileFindBuf& buf, std::uint16_t& count);
+APIRET DosFindNext(HDIR hdir, FileFindBuf& buf, std::uint16_t& count);
+APIRET DosFindClose(HDIR hdir);
+
+// ---- Files --------------------------------------------------------------------
+
+using HFILE = std::uint16_t;
+
+// openFlag (what to do when the file exists / is new):
+enum : std::uint16_t {
+    OPEN_ACTION_FAIL_IF_EXISTS = 0x0000,
+    OPEN_ACTION_OPEN_IF_EXISTS = 0x0001,
+    OPEN_ACTION_REPLACE_IF_EXISTS = 0x0002,
+    OPEN_ACTION_FAIL_IF_NEW = 0x0000,
+    OPEN_ACTION_CREATE_IF_NEW = 0x0010,
+};
+// openMode: access, sharing, inheritance, flags.
+enum : std::uint16_t {
+    OPEN_ACCESS_READONLY = 0x0000,
+    OPEN_ACCESS_WRITEONLY = 0x0001,
+    OPEN_ACCESS_READWRITE = 0x0002,
+    OPEN_SHARE_DENYREADWRITE = 0x0010,
+    OPEN_SHARE_DENYWRITE = 0x0020,
+    OPEN_SHARE_DENYREAD = 0x0030,
+    OPEN_SHARE_DENYNONE = 0x0040,
+    OPEN_FLAGS_NOINHERIT = 0x0080,
+    OPEN_FLAGS_FAIL_ON_ERROR = 0x2000,
+    OPEN_FLAGS_WRITE_THROUGH = 0x4000,
+    OPEN_FLAGS_DASD = 0x8000,
+};
+// action out:
+enum : std::uint16_t { FILE_EXISTED = 1, FILE_CREATED = 2, FILE_TRUNCATED = 3 };
+
+APIRET DosOpen(const std::string& name, HFILE& hf, std::uint16_t& action, std::uint64_t size,
+               std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode);
+struct FeaList;  // below
+// As DosOpen; a file it creates gets the EAs of the list (null: none).
+APIRET DosOpen2(const std::string& name, HFILE& hf, std::uint16_t& action, std::uint64_t size,
+                std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode,
+                const FeaList* eas);
+APIRET DosRead(HFILE hf, void* buf, std::uint32_t len, std::uint32_t& bytesRead);
+APIRET DosWrite(HFILE hf, const void* buf, std::uint32_t len, std::uint32_t& bytesWritten);
+enum : std::uint16_t { FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2 };
+APIRET DosChgFilePtr(HFILE hf, std::int64_t distance, std::uint16_t method, std::uint64_t& newPos);
+APIRET DosClose(HFILE hf);
+
+APIRET DosDelete(const std::string& name);  // 5 for a read-only file
+APIRET DosMove(const std::string& from, const std::string& to);  // never replaces; 17 across file systems
+APIRET DosMkDir(const std::string& name);
+APIRET DosRmDir(const std::string& name);
+
+// ---- Path and file information ------------------------------------------------
+
+// FILESTATUS (levels 1 and 2; level 2 adds cbList).
+struct FileStatus {
+    FDATE fdateCreation = 0;
+    FTIME ftimeCreation = 0;
+    FDATE fdateLastAccess = 0;
+    FTIME ftimeLastAccess = 0;
+    FDATE fdateLastWrite = 0;
+    FTIME ftimeLastWrite = 0;
+    std::uint64_t cbFile = 0;
+    std::uint64_t cbFileAlloc = 0;
+    std::uint16_t attrFile = 0;
+    std::uint32_t cbList = 0;
+};
+
+APIRET DosQFileInfo(HFILE hf, std::uint16_t level, FileStatus& info);
+APIRET DosQPathInfo(const std::string& path, std::uint16_t level, FileStatus& info);  // levels 1, 2
+// Level 1 sets the dates and times (a zero date leaves that stamp alone); the
+// attribute word is set with DosSetFileMode.
+APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileStatus& info);
+APIRET DosQFileMode(const std::string& path, std::uint16_t& attr);
+APIRET DosSetFileMode(const std::string& path, std::uint16_t attr);
+// Level 1 wildcard renaming: applies the wildcards of edit to source ("*.BAK" on "A.TXT" is "A.BAK").
+APIRET DosEditName(std::uint16_t level, const std::string& source, const std::string& edit,
+                   std::string& target);
+
+// ---- Extended attributes ------------------------------------------------------
+
+// One EA (FEA): flags (critical bit 0x80, always 0 on this host), name, value bytes
+// (the value holds the EA's type word first).
+struct Fea {
+    std::uint8_t fEA = 0;
+    std::string name;
+    std::vector<std::uint8_t> value;
+};
+struct FeaList {
+    std::vector<Fea> list;
+};
+// Size of an EA list as the file system reports it: 4 + per EA 5 + name + value (4 = empty).
+std::uint32_t FeaListSize(const FeaList& eas);
+
+// Level 4 of DosQPathInfo / DosQFileInfo: the EAs in the OS/2 FEALIST byte layout
+// (ULONG cbList, then per entry BYTE fEA, BYTE cbName, USHORT cbValue, name, NUL, value).
+// 111 when the buffer is too small (the needed size is in needed).
+APIRET DosQPathEAs(const std::string& path, std::vector<std::uint8_t>& buffer,
+                   std::uint32_t bufferSize, std::uint32_t& needed);
+APIRET DosQPathEAList(const std::string& path, FeaList& eas);  // the same, as records
+APIRET DosQFileEAList(HFILE hf, FeaList& eas);
+// Sets each EA of the list; an entry with an empty value removes that EA.
+APIRET DosSetPathEAs(const std::string& path, const FeaList& eas);
+APIRET DosSetFileEAs(HFILE hf, const FeaList& eas);
+// Level 2 of DosSetPathInfo: the same as DosSetPathEAs.
+APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FeaList& eas);
+// The FEALIST byte layout of a list, and back (255 when the bytes are not a
+// consistent list).
+std::vector<std::uint8_t> FeaListToBytes(const FeaList& eas);
+APIRET FeaListFromBytes(const std::uint8_t* data, std::size_t size, FeaList& eas);
+
+// ---- File-system information --------------------------------------------------
+
+struct FsAllocate {  // level 1
+    std::uint32_t idFileSystem = 0;
+    std::uint64_t cSectorUnit = 0;  // sectors per allocation unit
+    std::uint64_t cUnit = 0;        // units in all
+    std::uint64_t cUnitAvail = 0;   // units free for the user
+    std::uint16_t cbSector = 512;
+};
+struct FsInfo {  // level 2
+    FDATE fdateCreation = 0;
+    FTIME ftimeCreation = 0;
+    std::string volumeLabel;  // at most 11 characters
+};
+APIRET DosQFSInfo(std::uint16_t drive, std::uint16_t level, FsAllocate& alloc);  // level 1
+APIRET DosQFSInfo(std::uint16_t drive, std::uint16_t level, FsInfo& info);       // level 2
+APIRET DosSetFSInfo(std::uint16_t drive, std::uint16_t level, const FsInfo& info);
+
+// DosQFSAttach: the device name is "X:"; ordinal and level as OS/2 (level 1).
+struct FsAttachInfo {
+    std::uint16_t iType = 0;   // 3 local, 4 remote (FSAT_*)
+    std::string deviceName;    // "C:"
+    std::string fsdName;       // "EXT4", "SSHFS", ...
+    std::string fsaData;       // remote name for an attached or remote drive
+};
+APIRET DosQFSAttach(const std::string& device, std::uint16_t ordinal, std::uint16_t level,
+                    FsAttachInfo& info);
+enum : std::uint16_t { FS_ATTACH = 0, FS_DETACH = 1 };
+// device "X:", fsd "LOCAL", "SSHFS", "LAN", "SMB", "CIFS", "NFS"; data the remote name.
+APIRET DosFSAttach(const std::string& device, const std::string& fsd, const std::string& data,
+                   std::uint16_t flag);
+
+// ---- Search path --------------------------------------------------------------
+
+enum : std::uint16_t {
+    SEARCH_PATH = 0x0000,             // pathRef is a list of directories
+    SEARCH_CUR_DIRECTORY = 0x0001,    // look in the current directory first
+    SEARCH_ENVIRONMENT = 0x0002,      // pathRef names an environment variable
+    SEARCH_IGNORENETERRS = 0x0004,
+};
+// result: the OS/2 path of the file found; 2 when not found.
+APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const std::string& name,
+                     std::string& result);
+// When DPATH is not set, sets it to the user's and the system's configuration folders
+// and the installed data folder (host directories separated by ':'). The layer calls
+// it on first use; calling it again changes nothing.
+void DosSetDefaultDPath();

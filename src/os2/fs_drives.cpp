@@ -1,0 +1,446 @@
+// The drive table: letters A: to Z: mapped to host directories, each with its own
+// current directory, built from KYP_DRIVES or from the host's mounted file systems,
+// and the calls on drives and current directories.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "os2/fs_internal.h"
+
+namespace os2fs {
+namespace {
+
+struct DriveTable {
+    bool ready = false;
+    std::array<Drive, 26> drives;
+    int current = -1;
+};
+
+DriveTable& Table()
+{
+    static DriveTable table;
+    return table;
+}
+
+// File systems that get a letter in the default table; everything else (proc,
+// sysfs, tmpfs, devtmpfs, cgroup, overlay, ...) is a pseudo file system here.
+bool IsRealFileSystem(const std::string& type)
+{
+    static const char* const kReal[] = {"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "zfs",
+                                        "vfat", "exfat", "ntfs", "ntfs3", "fuseblk", "iso9660",
+                                        "udf", "nfs", "nfs4", "cifs", "smb3"};
+    for (const char* t : kReal) {
+        if (type == t) return true;
+    }
+    return type.rfind("fuse.", 0) == 0;
+}
+
+std::string Unescape(const std::string& s)
+{
+    // mountinfo writes space, tab, newline and backslash as \ooo.
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3') {
+            out.push_back(static_cast<char>(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+std::string NormalizeRoot(std::string root)
+{
+    char buf[PATH_MAX];
+    if (::realpath(root.c_str(), buf)) root = buf;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+std::vector<std::string> SplitHost(const std::string& rest)
+{
+    std::vector<std::string> comps;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        std::size_t j = rest.find('/', i);
+        if (j == std::string::npos) j = rest.size();
+        if (j > i) comps.emplace_back(rest.substr(i, j - i));
+        i = j + 1;
+    }
+    return comps;
+}
+
+// Where the host path lies below root: true with the rest ("" for the root itself).
+bool BelowRoot(const std::string& root, const std::string& path, std::string& rest)
+{
+    if (root == "/") {
+        rest = path.size() > 1 ? path.substr(1) : "";
+        return !path.empty() && path[0] == '/';
+    }
+    if (path.compare(0, root.size(), root) != 0) return false;
+    if (path.size() == root.size()) {
+        rest.clear();
+        return true;
+    }
+    if (path[root.size()] != '/') return false;
+    rest = path.substr(root.size() + 1);
+    return true;
+}
+
+void SetCurrentFromHost(Drive& d, const std::vector<std::string>& hostComps)
+{
+    d.curHost = hostComps;
+    d.curShown.clear();
+    std::string shown;
+    for (const std::string& h : hostComps) {
+        if (!HostToShown(h, shown)) RememberMangled(shown, h);
+        d.curShown.push_back(shown);
+    }
+}
+
+void BuildTable(DriveTable& t)
+{
+    for (Drive& d : t.drives) {
+        if (d.attached) ReleaseAttachment(d);
+        d = Drive{};
+    }
+    t.current = -1;
+    const char* spec = std::getenv("KYP_DRIVES");
+    if (spec) {
+        std::stringstream in(spec);
+        std::string entry;
+        while (std::getline(in, entry, ';')) {
+            const std::size_t eq = entry.find('=');
+            if (eq != 1 || !std::isalpha(static_cast<unsigned char>(entry[0]))) continue;
+            const int index = std::toupper(static_cast<unsigned char>(entry[0])) - 'A';
+            std::string root = entry.substr(2);
+            std::string device;
+            const std::size_t comma = root.find(',');
+            if (comma != std::string::npos) {
+                device = root.substr(comma + 1);
+                root.resize(comma);
+            }
+            if (root.empty() || root[0] != '/') continue;
+            Drive& d = t.drives[index];
+            d.mapped = true;
+            d.root = NormalizeRoot(root);
+            d.device = device;
+        }
+    } else {
+        Drive& c = t.drives[2];
+        c.mapped = true;
+        c.root = "/";
+        std::vector<std::string> points;
+        for (const MountEntry& m : ReadMountInfo()) {
+            if (m.mountPoint != "/" && IsRealFileSystem(m.fsType)) points.push_back(m.mountPoint);
+        }
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        int next = 3;
+        for (const std::string& p : points) {
+            if (next >= 26) break;
+            t.drives[next].mapped = true;
+            t.drives[next].root = p;
+            ++next;
+        }
+    }
+
+    // Start-up: the drive whose root is the longest prefix of the working directory.
+    char cwd[PATH_MAX];
+    std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+    std::size_t best = 0;
+    for (int i = 0; i < 26; ++i) {
+        Drive& d = t.drives[i];
+        std::string rest;
+        if (!d.mapped || !BelowRoot(d.root, here, rest)) continue;
+        if (t.current < 0 || d.root.size() > best) {
+            best = d.root.size();
+            t.current = i;
+        }
+    }
+    if (t.current >= 0) {
+        std::string rest;
+        BelowRoot(t.drives[t.current].root, here, rest);
+        SetCurrentFromHost(t.drives[t.current], SplitHost(rest));
+    } else {
+        for (int i = 0; i < 26; ++i) {
+            if (t.drives[i].mapped) {
+                t.current = i;
+                break;
+            }
+        }
+    }
+    t.ready = true;
+}
+
+// Mounts made by the layer go away with the process.
+struct AttachmentReleaser {
+    ~AttachmentReleaser()
+    {
+        std::unique_lock<std::recursive_mutex> g(Lock(), std::try_to_lock);
+        if (!g.owns_lock()) return;
+        for (Drive& d : Table().drives) {
+            if (d.attached) ReleaseAttachment(d);
+        }
+    }
+};
+
+}  // namespace
+
+void EnsureInit()
+{
+    Guard g(Lock());
+    DriveTable& t = Table();
+    if (t.ready) return;
+    static AttachmentReleaser releaser;
+    (void)releaser;
+    DosSetDefaultDPath();
+    BuildTable(t);
+}
+
+Drive* DriveAt(int index)
+{
+    if (index < 0 || index >= 26) return nullptr;
+    Drive& d = Table().drives[index];
+    return d.mapped ? &d : nullptr;
+}
+
+Drive& DriveSlot(int index) { return Table().drives[index]; }
+
+int CurrentDriveIndex() { return Table().current; }
+
+void SetCurrentDriveIndex(int index) { Table().current = index; }
+
+std::string JoinHost(const std::string& root, const std::vector<std::string>& comps)
+{
+    std::string path = root;
+    for (const std::string& c : comps) {
+        if (path.empty() || path.back() != '/') path.push_back('/');
+        path.append(c);
+    }
+    return path;
+}
+
+APIRET DriveError(int driveIndex, int err, bool pathContext)
+{
+    switch (err) {
+    case ENOENT: case ENOTDIR: case ENOTCONN: case ESTALE: case EIO: case ENODEV: case ENXIO: {
+        const Drive* d = DriveAt(driveIndex);
+        struct stat st {};
+        if (d && (::stat(d->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_NOT_READY;
+        break;
+    }
+    default:
+        break;
+    }
+    return Os2ErrorFromErrno(err, pathContext);
+}
+
+std::vector<MountEntry> ReadMountInfo()
+{
+    std::vector<MountEntry> out;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, majmin, root, point, opts, f;
+        fields >> id >> parent >> majmin >> root >> point >> opts;
+        while (fields >> f && f != "-") {
+        }
+        MountEntry m;
+        fields >> m.fsType >> m.source;
+        m.mountPoint = Unescape(point);
+        m.source = Unescape(m.source);
+        std::sscanf(majmin.c_str(), "%u:%u", &m.major, &m.minor);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+bool MountOf(const std::string& hostPath, MountEntry& entry)
+{
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0) return false;
+    std::string real = NormalizeRoot(hostPath);
+    bool found = false;
+    std::size_t best = 0;
+    for (MountEntry& m : ReadMountInfo()) {
+        if (m.major != major(st.st_dev) || m.minor != minor(st.st_dev)) continue;
+        std::string rest;
+        const std::size_t len = BelowRoot(m.mountPoint, real, rest) ? m.mountPoint.size() + 1 : 0;
+        if (!found || len > best) {
+            entry = m;
+            best = len;
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace os2fs
+
+using namespace os2fs;
+
+void Os2ReloadDriveTable()
+{
+    Guard g(Lock());
+    DosSetDefaultDPath();
+    BuildTable(Table());
+}
+
+APIRET DosQCurDisk(std::uint16_t& drive, std::uint32_t& logicalMap)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosQCurDisk", rc)) return rc;
+    Guard g(Lock());
+    EnsureInit();
+    logicalMap = 0;
+    for (int i = 0; i < 26; ++i) {
+        if (DriveAt(i)) logicalMap |= 1u << i;
+    }
+    const int cur = CurrentDriveIndex();
+    drive = static_cast<std::uint16_t>(cur + 1);
+    return cur < 0 ? APIRET{ERROR_INVALID_DRIVE} : APIRET{NO_ERROR};
+}
+
+APIRET DosSelectDisk(std::uint16_t drive)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosSelectDisk", rc)) return rc;
+    Guard g(Lock());
+    EnsureInit();
+    Drive* d = DriveAt(static_cast<int>(drive) - 1);
+    if (!d) return ERROR_INVALID_DRIVE;
+    SetCurrentDriveIndex(drive - 1);
+    // Child programs start in the process's directory: follow the drive. Like OS/2,
+    // selecting a drive does not touch it, so a drive that is not ready still selects.
+    const std::string host = JoinHost(d->root, d->curHost);
+    if (::chdir(host.c_str()) != 0) {
+        // The drive's directory is gone; its root may still be there.
+        if (::chdir(d->root.c_str()) == 0) d->curHost.clear(), d->curShown.clear();
+    }
+    return NO_ERROR;
+}
+
+APIRET DosQCurDir(std::uint16_t drive, std::string& dir)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosQCurDir", rc)) return rc;
+    Guard g(Lock());
+    EnsureInit();
+    const int index = drive == 0 ? CurrentDriveIndex() : drive - 1;
+    const Drive* d = DriveAt(index);
+    if (!d) return ERROR_INVALID_DRIVE;
+    dir.clear();
+    for (const std::string& c : d->curShown) {
+        if (!dir.empty()) dir.push_back('\\');
+        dir.append(c);
+    }
+    return NO_ERROR;
+}
+
+APIRET DosChDir(const std::string& path)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosChDir", rc)) return rc;
+    Guard g(Lock());
+    Resolved r;
+    rc = Resolve(path, r);
+    if (rc != NO_ERROR) return rc == ERROR_FILE_NOT_FOUND ? APIRET{ERROR_PATH_NOT_FOUND} : rc;
+    if (!r.exists) return ERROR_PATH_NOT_FOUND;
+    struct stat st {};
+    if (::stat(r.hostPath.c_str(), &st) != 0) return DriveError(r.drive, errno, true);
+    if (!S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    if (::access(r.hostPath.c_str(), X_OK) != 0) return DriveError(r.drive, errno, true);
+    if (r.drive == CurrentDriveIndex() && ::chdir(r.hostPath.c_str()) != 0) {
+        return DriveError(r.drive, errno, true);
+    }
+    Drive& d = *DriveAt(r.drive);
+    d.curHost = r.host;
+    d.curShown = r.shown;
+    return NO_ERROR;
+}
+
+APIRET Os2QueryDrive(std::uint16_t drive, DriveInfo& info)
+{
+    Guard g(Lock());
+    EnsureInit();
+    const Drive* d = DriveAt(static_cast<int>(drive) - 1);
+    if (!d) return ERROR_INVALID_DRIVE;
+    info.drive = drive;
+    info.root = d->root;
+    info.device = d->device;
+    info.label = d->label;
+    info.fsdName = d->fsdName;
+    info.remoteData = d->remoteData;
+    info.attached = d->attached;
+    return NO_ERROR;
+}
+
+std::uint16_t Os2BootDrive()
+{
+    Guard g(Lock());
+    EnsureInit();
+    for (int i = 0; i < 26; ++i) {
+        if (DriveAt(i) && DriveAt(i)->root == "/") return static_cast<std::uint16_t>(i + 1);
+    }
+    for (int i = 0; i < 26; ++i) {
+        if (DriveAt(i)) return static_cast<std::uint16_t>(i + 1);
+    }
+    return 0;
+}
+
+std::string Os2CurrentHostDirectory()
+{
+    Guard g(Lock());
+    EnsureInit();
+    const Drive* d = DriveAt(CurrentDriveIndex());
+    if (!d) {
+        char cwd[PATH_MAX];
+        return ::getcwd(cwd, sizeof cwd) ? cwd : "/";
+    }
+    return JoinHost(d->root, d->curHost);
+}
+
+APIRET Os2PathFromHost(const std::string& hostPath, std::string& os2Path)
+{
+    Guard g(Lock());
+    EnsureInit();
+    std::string path = hostPath;
+    if (path.empty() || path[0] != '/') return ERROR_PATH_NOT_FOUND;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    int bestDrive = -1;
+    std::size_t best = 0;
+    std::string bestRest;
+    for (int i = 0; i < 26; ++i) {
+        const Drive* d = DriveAt(i);
+        std::string rest;
+        if (!d || !BelowRoot(d->root, path, rest)) continue;
+        if (bestDrive < 0 || d->root.size() > best) {
+            bestDrive = i;
+            best = d->root.size();
+            bestRest = rest;
+        }
+    }
+    if (bestDrive < 0) return ERROR_PATH_NOT_FOUND;
+    std::vector<std::string> shown;
+    std::string s;
+    for (const std::string& h : SplitHost(bestRest)) {
+        if (h == "." || h == "..") return ERROR_PATH_NOT_FOUND;
+        if (!HostToShown(h, s)) RememberMangled(s, h);
+        shown.push_back(s);
+    }
+    os2Path = Os2PathOf(bestDrive, shown);
+    return NO_ERROR;
+}

@@ -1,0 +1,602 @@
+// File handles and the calls on files and directories: DosOpen, DosOpen2, DosRead,
+// DosWrite, DosChgFilePtr, DosClose, DosQFileInfo, DosDelete, DosMove, DosMkDir,
+// DosRmDir, and the device names NUL, PRN, LPT1..LPT9 and COM1..COM9.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "os2/fs_internal.h"
+
+extern char** environ;
+
+namespace os2fs {
+namespace {
+
+struct OpenFile {
+    bool open = false;
+    int fd = -1;
+    bool owned = true;      // false for the standard handles 0..2
+    bool socket = false;    // printer pipe (written with MSG_NOSIGNAL)
+    pid_t printer = -1;     // lp / lpr reading the printer pipe
+    bool regular = false;   // a file on a drive (reads and writes are complete)
+    int drive = -1;
+    std::string host;       // host path of a file on a drive
+};
+
+std::vector<OpenFile>& Files()
+{
+    static std::vector<OpenFile> files = [] {
+        std::vector<OpenFile> f(3);
+        for (int i = 0; i < 3; ++i) {
+            f[i].open = true;
+            f[i].fd = i;
+            f[i].owned = false;
+        }
+        return f;
+    }();
+    return files;
+}
+
+OpenFile* Find(HFILE hf)
+{
+    auto& files = Files();
+    if (hf >= files.size() || !files[hf].open) return nullptr;
+    return &files[hf];
+}
+
+APIRET NewHandle(OpenFile file, HFILE& hf)
+{
+    auto& files = Files();
+    for (std::size_t i = 3; i < files.size(); ++i) {
+        if (!files[i].open) {
+            files[i] = std::move(file);
+            files[i].open = true;
+            hf = static_cast<HFILE>(i);
+            return NO_ERROR;
+        }
+    }
+    if (files.size() >= 0xFFFF) return ERROR_TOO_MANY_OPEN_FILES;
+    file.open = true;
+    files.push_back(std::move(file));
+    hf = static_cast<HFILE>(files.size() - 1);
+    return NO_ERROR;
+}
+
+void CloseFile(OpenFile& f)
+{
+    if (f.owned && f.fd >= 0) ::close(f.fd);
+    if (f.printer > 0) {
+        int status = 0;
+        while (::waitpid(f.printer, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    f = OpenFile{};
+}
+
+bool OnPath(const char* program, std::string& found)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view p = path ? path : "/usr/bin:/bin";
+    while (!p.empty()) {
+        const std::size_t colon = p.find(':');
+        std::string dir(p.substr(0, colon));
+        p.remove_prefix(colon == std::string_view::npos ? p.size() : colon + 1);
+        if (dir.empty()) continue;
+        std::string candidate = dir + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            found = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class Device { None, Null, Printer, Serial };
+
+// A device name is the last component's base name (NUL.TXT is NUL as on OS/2).
+Device DeviceOf(const std::string& name, int& unit)
+{
+    const std::size_t cut = name.find_last_of("\\/:");
+    std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    const std::size_t dot = base.find('.');
+    if (dot != std::string::npos) base.resize(dot);
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    unit = 1;
+    if (base == "NUL") return Device::Null;
+    if (base == "PRN") return Device::Printer;
+    if (base.size() == 4 && base[3] >= '1' && base[3] <= '9') {
+        unit = base[3] - '0';
+        if (base.compare(0, 3, "LPT") == 0) return Device::Printer;
+        if (base.compare(0, 3, "COM") == 0) return Device::Serial;
+    }
+    return Device::None;
+}
+
+// The printer devices hand what is written to the system's spooler.
+APIRET OpenPrinter(int unit, OpenFile& f)
+{
+    std::string spooler;
+    if (OnPath("lp", spooler) || OnPath("lpr", spooler)) {
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return Os2ErrorFromErrno(errno, false);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {spooler.data(), nullptr};
+        pid_t pid = -1;
+        const int e = ::posix_spawn(&pid, spooler.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(sv[1]);
+        if (e != 0) {
+            ::close(sv[0]);
+            return Os2ErrorFromErrno(e, false);
+        }
+        ::shutdown(sv[0], SHUT_RD);
+        f.fd = sv[0];
+        f.socket = true;
+        f.printer = pid;
+        return NO_ERROR;
+    }
+    const std::string dev = "/dev/lp" + std::to_string(unit - 1);
+    f.fd = ::open(dev.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (f.fd < 0) return errno == ENOENT ? APIRET{ERROR_NOT_READY} : Os2ErrorFromErrno(errno, false);
+    return NO_ERROR;
+}
+
+APIRET OpenDevice(Device dev, int unit, std::uint16_t openMode, OpenFile& f)
+{
+    const int access = openMode & 7;
+    const int accFlags = access == OPEN_ACCESS_WRITEONLY ? O_WRONLY
+                         : access == OPEN_ACCESS_READWRITE ? O_RDWR : O_RDONLY;
+    const int cloexec = (openMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0;
+    switch (dev) {
+    case Device::Null:
+        f.fd = ::open("/dev/null", accFlags | cloexec);
+        break;
+    case Device::Serial: {
+        const std::string tty = "/dev/ttyS" + std::to_string(unit - 1);
+        f.fd = ::open(tty.c_str(), accFlags | O_NOCTTY | cloexec);
+        if (f.fd < 0 && errno == ENOENT) return ERROR_NOT_READY;
+        break;
+    }
+    case Device::Printer:
+        return OpenPrinter(unit, f);
+    case Device::None:
+        return ERROR_FILE_NOT_FOUND;
+    }
+    return f.fd < 0 ? Os2ErrorFromErrno(errno, false) : APIRET{NO_ERROR};
+}
+
+int ShareLock(std::uint16_t openMode)
+{
+    // Share modes become advisory locks between cooperating programs.
+    switch (openMode & 0x70) {
+    case OPEN_SHARE_DENYREADWRITE: return LOCK_EX;
+    case OPEN_SHARE_DENYWRITE:
+    case OPEN_SHARE_DENYREAD: return LOCK_SH;
+    default: return 0;
+    }
+}
+
+// The removals that keep an EA list given to DosOpen2 the file's whole list.
+void DropOtherEas(int fd, const FeaList& keep)
+{
+    FeaList old;
+    if (ReadEas(nullptr, fd, old) != 0) return;
+    FeaList removals;
+    for (Fea& f : old.list) {
+        bool kept = false;
+        for (const Fea& k : keep.list) kept = kept || k.name == f.name;
+        if (!kept) removals.list.push_back(Fea{0, f.name, {}});
+    }
+    if (!removals.list.empty()) WriteEas(nullptr, fd, removals, -1);
+}
+
+APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uint16_t& action,
+                  std::uint64_t size, std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode,
+                  const FeaList* eas)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected(call, rc)) return rc;
+    const unsigned ifExists = openFlag & 0x0F, ifNew = openFlag & 0xF0;
+    if (ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || ifNew > OPEN_ACTION_CREATE_IF_NEW || openFlag > 0xFF)
+        return ERROR_INVALID_PARAMETER;
+    if (ifExists == 0 && ifNew == 0) return ERROR_INVALID_PARAMETER;
+    const int access = openMode & 7;
+    if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
+    if ((openMode & 0x70) > OPEN_SHARE_DENYNONE) return ERROR_INVALID_ACCESS;
+
+    Guard g(Lock());
+    OpenFile f;
+    if (openMode & OPEN_FLAGS_DASD) {
+        // The whole drive: its raw device or image file from the drive table.
+        if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])))
+            return ERROR_INVALID_PARAMETER;
+        EnsureInit();
+        const Drive* d = DriveAt(std::toupper(static_cast<unsigned char>(name[0])) - 'A');
+        if (!d) return ERROR_INVALID_DRIVE;
+        if (d->device.empty()) return ERROR_NOT_SUPPORTED;
+        const int flags = (access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR);
+        f.fd = ::open(d->device.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+        if (f.fd < 0) return errno == ENOENT ? APIRET{ERROR_NOT_READY} : Os2ErrorFromErrno(errno, false);
+        action = FILE_EXISTED;
+        const int fd = f.fd;
+        if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
+        return rc;
+    }
+
+    int unit = 0;
+    const Device dev = DeviceOf(name, unit);
+    Resolved r;
+    rc = Resolve(name, r);
+    if (dev != Device::None && (rc != NO_ERROR || !r.exists)) {
+        if ((rc = OpenDevice(dev, unit, openMode, f)) != NO_ERROR) return rc;
+        action = FILE_EXISTED;
+        const int fd = f.fd;
+        if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
+        return rc;
+    }
+    if (rc != NO_ERROR) return rc;
+    if (r.isRoot()) return ERROR_ACCESS_DENIED;
+
+    const char* host = r.hostPath.c_str();
+    int flags = access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : access == OPEN_ACCESS_READWRITE ? O_RDWR : O_RDONLY;
+    if (openMode & OPEN_FLAGS_NOINHERIT) flags |= O_CLOEXEC;
+    if (openMode & OPEN_FLAGS_WRITE_THROUGH) flags |= O_DSYNC;
+    bool created = false;
+    int fd = -1;
+    if (r.exists) {
+        struct stat lst {}, st {};
+        if (::lstat(host, &lst) != 0) return DriveError(r.drive, errno, false);
+        if (::stat(host, &st) != 0) {
+            // A dangling link: nothing to open, and nothing is created through it.
+            return ifNew ? APIRET{ERROR_ACCESS_DENIED} : APIRET{ERROR_OPEN_FAILED};
+        }
+        if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+        if (ifExists == 0) return ERROR_OPEN_FAILED;
+        const bool readOnly = !(st.st_mode & S_IWUSR);
+        if (readOnly && (access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS))
+            return ERROR_ACCESS_DENIED;
+        if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS && access == OPEN_ACCESS_READONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
+        fd = ::open(host, flags | O_NOCTTY);
+        if (fd < 0) return DriveError(r.drive, errno, false);
+        action = FILE_EXISTED;
+    } else {
+        if (ifNew == 0) return ERROR_OPEN_FAILED;
+        fd = ::open(host, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+        if (fd < 0) return DriveError(r.drive, errno, false);
+        created = true;
+        action = FILE_CREATED;
+        NoteAdded(r.ParentHost(), r.host.back());
+    }
+    auto fail = [&](APIRET code) {
+        ::close(fd);
+        if (created) {
+            ::unlink(host);
+            NoteRemoved(r.ParentHost(), r.host.back());
+        }
+        return code;
+    };
+    if (const int lock = ShareLock(openMode)) {
+        if (::flock(fd, lock | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? APIRET{ERROR_SHARING_VIOLATION} : Os2ErrorFromErrno(errno, false));
+    }
+    if (!created && ifExists == OPEN_ACTION_REPLACE_IF_EXISTS) {
+        if (::ftruncate(fd, 0) != 0) return fail(DriveError(r.drive, errno, false));
+        action = FILE_TRUNCATED;
+        if (eas) DropOtherEas(fd, *eas);
+    }
+    if ((created || action == FILE_TRUNCATED) && size > 0) {
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return fail(DriveError(r.drive, errno, false));
+    }
+    if ((created || action == FILE_TRUNCATED) && eas && !eas->list.empty()) {
+        if ((rc = WriteEas(nullptr, fd, *eas, r.drive)) != NO_ERROR) return fail(rc);
+    }
+    if (created) {
+        // Attribute bits of the new file. A file system without xattrs still makes
+        // the file; only its hidden, system and archive bits are lost.
+        const std::uint16_t stored = attr & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
+        if (stored) WriteStoredBits(host, stored);
+        if (attr & FILE_READONLY) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(0222));
+        }
+    }
+    f.fd = fd;
+    f.regular = true;
+    f.drive = r.drive;
+    f.host = r.hostPath;
+    if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) return fail(rc);
+    return NO_ERROR;
+}
+
+// The drive's current directories must stay: a directory that is one, or holds
+// one, is not removed or renamed (OS/2 refuses with 16).
+bool HoldsCurrentDirectory(const std::string& hostDir)
+{
+    for (int i = 0; i < 26; ++i) {
+        const Drive* d = DriveAt(i);
+        if (!d || d->curHost.empty()) continue;
+        const std::string cur = JoinHost(d->root, d->curHost);
+        if (cur == hostDir || cur.compare(0, hostDir.size() + 1, hostDir + "/") == 0) return true;
+    }
+    return false;
+}
+
+std::string LastGivenComponent(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 0 && (path[end - 1] == '\\' || path[end - 1] == '/')) --end;
+    std::size_t start = end;
+    while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':') --start;
+    return path.substr(start, end - start);
+}
+
+}  // namespace
+
+int FileHandleFd(HFILE hf, int* drive)
+{
+    Guard g(Lock());
+    const OpenFile* f = Find(hf);
+    if (!f) return -1;
+    if (drive) *drive = f->drive;
+    return f->fd;
+}
+
+}  // namespace os2fs
+
+using namespace os2fs;
+
+APIRET DosOpen(const std::string& name, HFILE& hf, std::uint16_t& action, std::uint64_t size,
+               std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode)
+{
+    return OpenCommon("DosOpen", name, hf, action, size, attr, openFlag, openMode, nullptr);
+}
+
+APIRET DosOpen2(const std::string& name, HFILE& hf, std::uint16_t& action, std::uint64_t size,
+                std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode, const FeaList* eas)
+{
+    return OpenCommon("DosOpen2", name, hf, action, size, attr, openFlag, openMode, eas);
+}
+
+APIRET DosRead(HFILE hf, void* buf, std::uint32_t len, std::uint32_t& bytesRead)
+{
+    bytesRead = 0;
+    APIRET rc = NO_ERROR;
+    if (Injected("DosRead", rc)) return rc;
+    int fd, drive;
+    bool regular;
+    {
+        Guard g(Lock());
+        const OpenFile* f = Find(hf);
+        if (!f) return ERROR_INVALID_HANDLE;
+        fd = f->fd;
+        drive = f->drive;
+        regular = f->regular;
+    }
+    auto* out = static_cast<char*>(buf);
+    while (bytesRead < len) {
+        const ssize_t n = ::read(fd, out + bytesRead, len - bytesRead);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return drive >= 0 ? DriveError(drive, errno, false) : Os2ErrorFromErrno(errno, false);
+        }
+        if (n == 0) break;
+        bytesRead += static_cast<std::uint32_t>(n);
+        if (!regular) break;  // a device gives what it has
+    }
+    return NO_ERROR;
+}
+
+APIRET DosWrite(HFILE hf, const void* buf, std::uint32_t len, std::uint32_t& bytesWritten)
+{
+    bytesWritten = 0;
+    APIRET rc = NO_ERROR;
+    if (Injected("DosWrite", rc)) return rc;
+    int fd, drive;
+    bool socket;
+    {
+        Guard g(Lock());
+        const OpenFile* f = Find(hf);
+        if (!f) return ERROR_INVALID_HANDLE;
+        fd = f->fd;
+        drive = f->drive;
+        socket = f->socket;
+    }
+    const auto* in = static_cast<const char*>(buf);
+    while (bytesWritten < len) {
+        const ssize_t n = socket ? ::send(fd, in + bytesWritten, len - bytesWritten, MSG_NOSIGNAL)
+                                 : ::write(fd, in + bytesWritten, len - bytesWritten);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A short write reports what was written and why it stopped.
+            return drive >= 0 ? DriveError(drive, errno, false) : Os2ErrorFromErrno(errno, false);
+        }
+        if (n == 0) return ERROR_DISK_FULL;
+        bytesWritten += static_cast<std::uint32_t>(n);
+    }
+    return NO_ERROR;
+}
+
+APIRET DosChgFilePtr(HFILE hf, std::int64_t distance, std::uint16_t method, std::uint64_t& newPos)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosChgFilePtr", rc)) return rc;
+    if (method > FILE_END) return ERROR_INVALID_FUNCTION;
+    const int fd = FileHandleFd(hf);
+    if (fd < 0) return ERROR_INVALID_HANDLE;
+    const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+    const off_t pos = ::lseek(fd, static_cast<off_t>(distance), whence);
+    if (pos < 0) {
+        if (errno == EINVAL) return ERROR_NEGATIVE_SEEK;
+        return Os2ErrorFromErrno(errno, false);
+    }
+    newPos = static_cast<std::uint64_t>(pos);
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE hf)
+{
+    APIRET rc = NO_ERROR;
+    const bool injected = Injected("DosClose", rc);
+    Guard g(Lock());
+    OpenFile* f = Find(hf);
+    if (!f) return injected ? rc : APIRET{ERROR_INVALID_HANDLE};
+    CloseFile(*f);
+    return rc;
+}
+
+APIRET DosQFileInfo(HFILE hf, std::uint16_t level, FileStatus& info)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosQFileInfo", rc)) return rc;
+    if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
+    Guard g(Lock());
+    const OpenFile* f = Find(hf);
+    if (!f) return ERROR_INVALID_HANDLE;
+    HostStat st;
+    if (const int e = StatFd(f->fd, st)) return Os2ErrorFromErrno(e, false);
+    info = FileStatus{};
+    FillDates(st, info);
+    if (!st.isDir()) {
+        info.cbFile = st.size;
+        info.cbFileAlloc = st.blocks * 512;
+    }
+    const std::uint16_t stored = f->regular ? StoredBitsFd(f->fd) : 0;
+    info.attrFile = AttributesOf(st, f->regular ? BaseOf(f->host) : std::string(), stored);
+    if (level == 2) info.cbList = f->regular ? EaListSizeOfFd(f->fd) : 4;
+    return NO_ERROR;
+}
+
+APIRET DosDelete(const std::string& name)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosDelete", rc)) return rc;
+    Guard g(Lock());
+    Resolved r;
+    if ((rc = Resolve(name, r)) != NO_ERROR) return rc;
+    if (!r.exists) return DriveError(r.drive, ENOENT, false);
+    if (r.isRoot()) return ERROR_ACCESS_DENIED;
+    const char* host = r.hostPath.c_str();
+    struct stat st {};
+    if (::lstat(host, &st) != 0) return DriveError(r.drive, errno, false);
+    if (!S_ISLNK(st.st_mode)) {  // a link goes as a link, whatever it points to
+        if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+        if (!(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;  // read-only, as OS/2
+        // A file held open with a deny mode is not deleted under its holder.
+        const int fd = ::open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd >= 0) {
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(fd);
+            if (held) return ERROR_SHARING_VIOLATION;
+        }
+    }
+    if (::unlink(host) != 0) return DriveError(r.drive, errno, false);
+    NoteRemoved(r.ParentHost(), r.host.back());
+    return NO_ERROR;
+}
+
+APIRET DosMove(const std::string& from, const std::string& to)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosMove", rc)) return rc;
+    Guard g(Lock());
+    Resolved src, dst;
+    if ((rc = Resolve(from, src)) != NO_ERROR) return rc;
+    if (!src.exists) return DriveError(src.drive, ENOENT, false);
+    if ((rc = Resolve(to, dst)) != NO_ERROR) return rc;
+    if (src.drive != dst.drive) return ERROR_NOT_SAME_DEVICE;
+    if (src.isRoot() || dst.isRoot()) return ERROR_ACCESS_DENIED;
+    struct stat sst {};
+    if (::lstat(src.hostPath.c_str(), &sst) != 0) return DriveError(src.drive, errno, false);
+    if (S_ISDIR(sst.st_mode) && HoldsCurrentDirectory(src.hostPath)) return ERROR_CURRENT_DIRECTORY;
+
+    std::string target = dst.hostPath;
+    std::string targetName = dst.host.back();
+    bool caseOnly = false;
+    if (dst.exists) {
+        struct stat dstst {};
+        if (::lstat(dst.hostPath.c_str(), &dstst) != 0) return DriveError(dst.drive, errno, false);
+        // The target resolving to the source itself is a change of case, not a collision.
+        const bool same = dstst.st_dev == sst.st_dev && dstst.st_ino == sst.st_ino &&
+                          dst.ParentHost() == src.ParentHost() && EqualNoCase(dst.shown.back(), src.shown.back());
+        if (!same) return ERROR_ACCESS_DENIED;
+        std::string given;
+        if (!ShownToHost(LastGivenComponent(to), given)) return ERROR_INVALID_NAME;
+        if (given == src.host.back()) return NO_ERROR;  // the very same name
+        targetName = given;
+        target = JoinHost(dst.ParentHost(), {given});
+        caseOnly = true;
+    }
+    if (S_ISDIR(sst.st_mode) && target.compare(0, src.hostPath.size() + 1, src.hostPath + "/") == 0)
+        return ERROR_ACCESS_DENIED;  // into itself
+
+    if (::renameat2(AT_FDCWD, src.hostPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        int e = errno;
+        if (e == EEXIST && caseOnly) {
+            // A file system that ignores case itself sees the new name as taken.
+            e = ::rename(src.hostPath.c_str(), target.c_str()) == 0 ? 0 : errno;
+        } else if (e == EINVAL || e == ENOSYS) {
+            // No RENAME_NOREPLACE here: a file is linked then unlinked (the link
+            // refuses an existing name); a directory is renamed after a check.
+            if (!S_ISDIR(sst.st_mode) && ::link(src.hostPath.c_str(), target.c_str()) == 0) {
+                e = ::unlink(src.hostPath.c_str()) == 0 ? 0 : errno;
+            } else {
+                struct stat t {};
+                if (::lstat(target.c_str(), &t) == 0) e = EEXIST;
+                else e = ::rename(src.hostPath.c_str(), target.c_str()) == 0 ? 0 : errno;
+            }
+        }
+        if (e == EEXIST) return ERROR_ACCESS_DENIED;
+        if (e != 0) return DriveError(src.drive, e, S_ISDIR(sst.st_mode));
+    }
+    NoteRemoved(src.ParentHost(), src.host.back());
+    NoteAdded(ParentOf(target), targetName);
+    return NO_ERROR;
+}
+
+APIRET DosMkDir(const std::string& name)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosMkDir", rc)) return rc;
+    Guard g(Lock());
+    Resolved r;
+    if ((rc = Resolve(name, r)) != NO_ERROR) return rc;
+    if (r.exists || r.isRoot()) return ERROR_ACCESS_DENIED;
+    if (::mkdir(r.hostPath.c_str(), 0777) != 0) return DriveError(r.drive, errno, true);
+    NoteAdded(r.ParentHost(), r.host.back());
+    return NO_ERROR;
+}
+
+APIRET DosRmDir(const std::string& name)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosRmDir", rc)) return rc;
+    Guard g(Lock());
+    Resolved r;
+    if ((rc = Resolve(name, r)) != NO_ERROR) return rc == ERROR_FILE_NOT_FOUND ? APIRET{ERROR_PATH_NOT_FOUND} : rc;
+    if (!r.exists) return DriveError(r.drive, ENOENT, true);
+    if (r.isRoot()) return ERROR_ACCESS_DENIED;
+    struct stat st {};
+    if (::lstat(r.hostPath.c_str(), &st) != 0) return DriveError(r.drive, errno, true);
+    if (S_ISLNK(st.st_mode)) {
+        // A linked directory is removed as the link; what it points to stays.
+        if (::unlink(r.hostPath.c_str()) != 0) return DriveError(r.drive, errno, true);
+    } else {
+        if (!S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+        if (HoldsCurrentDirectory(r.hostPath)) return ERROR_CURRENT_DIRECTORY;
+        if (::rmdir(r.hostPath.c_str()) != 0) return DriveError(r.drive, errno, true);
+    }
+    NoteRemoved(r.ParentHost(), r.host.back());
+    return NO_ERROR;
+}

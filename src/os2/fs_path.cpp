@@ -1,0 +1,356 @@
+// OS/2 paths to host paths: drive letters, per-drive current directories, "." and
+// ".." (never above the root), and the lookup of each component exactly first, then
+// without regard to case, mangled names included. Also DosEditName.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <list>
+#include <unordered_map>
+
+#include "os2/fs_internal.h"
+
+namespace os2fs {
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+std::string ChildPath(const std::string& dir, std::string_view name)
+{
+    std::string p = dir;
+    if (p.empty() || p.back() != '/') p.push_back('/');
+    p.append(name);
+    return p;
+}
+
+// Listings of recently searched directories, for the case-insensitive lookup: a copy
+// into a large directory would otherwise read the whole directory for every new
+// name. An entry is valid while the directory's change time is the one it was read
+// at; changes the layer makes itself are applied to it directly.
+struct DirListing {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    std::unordered_map<std::string, std::string> byUpperShown;  // first entry wins
+};
+
+std::list<DirListing>& Listings()
+{
+    static std::list<DirListing> listings;
+    return listings;
+}
+constexpr std::size_t kMaxListings = 8;
+
+std::string UpperKey(std::string_view shown)
+{
+    std::string key(shown);
+    for (char& c : key) c = static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// errno, 0 when the listing is there (moved to the front).
+int ListingOf(const std::string& dirHost, DirListing*& out)
+{
+    struct stat st {};
+    if (::stat(dirHost.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    auto& all = Listings();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it->dev == st.st_dev && it->ino == st.st_ino && it->path == dirHost) {
+            if (SameTime(it->mtime, st.st_mtim)) {
+                all.splice(all.begin(), all, it);
+                out = &all.front();
+                return 0;
+            }
+            all.erase(it);
+            break;
+        }
+    }
+    DIR* dir = ::opendir(dirHost.c_str());
+    if (!dir) return errno;
+    DirListing listing;
+    listing.path = dirHost;
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    std::string shown;
+    while (struct dirent* de = ::readdir(dir)) {
+        std::string_view name = de->d_name;
+        if (name == "." || name == "..") continue;
+        HostToShown(name, shown);
+        listing.byUpperShown.emplace(UpperKey(shown), std::string(name));
+    }
+    ::closedir(dir);
+    all.push_front(std::move(listing));
+    if (all.size() > kMaxListings) all.pop_back();
+    out = &all.front();
+    return 0;
+}
+
+DirListing* CachedListing(const std::string& dirHost, struct stat& st)
+{
+    for (DirListing& l : Listings()) {
+        if (l.path == dirHost) {
+            if (::stat(dirHost.c_str(), &st) != 0 || l.dev != st.st_dev || l.ino != st.st_ino) return nullptr;
+            return &l;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void NoteAdded(const std::string& dirHost, const std::string& hostName)
+{
+    Guard g(Lock());
+    struct stat st {};
+    if (DirListing* l = CachedListing(dirHost, st)) {
+        std::string shown;
+        HostToShown(hostName, shown);
+        l->byUpperShown.emplace(UpperKey(shown), hostName);
+        l->mtime = st.st_mtim;
+    }
+}
+
+void NoteRemoved(const std::string& dirHost, const std::string& hostName)
+{
+    Guard g(Lock());
+    struct stat st {};
+    if (DirListing* l = CachedListing(dirHost, st)) {
+        std::string shown;
+        HostToShown(hostName, shown);
+        auto it = l->byUpperShown.find(UpperKey(shown));
+        if (it != l->byUpperShown.end() && it->second == hostName) l->byUpperShown.erase(it);
+        l->mtime = st.st_mtim;
+    }
+}
+
+std::string ParentOf(const std::string& hostPath)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& hostPath)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+std::string Resolved::ParentHost() const { return ParentOf(hostPath); }
+
+std::string Os2PathOf(int drive, const std::vector<std::string>& shown)
+{
+    std::string p;
+    p.push_back(static_cast<char>('A' + drive));
+    p.append(":\\");
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i) p.push_back('\\');
+        p.append(shown[i]);
+    }
+    return p;
+}
+
+APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown,
+                       std::string& hostName, bool& found, mode_t* mode)
+{
+    found = false;
+    std::string candidate;
+    if (!ShownToHost(shown, candidate)) return ERROR_INVALID_NAME;
+    struct stat st {};
+    if (::lstat(ChildPath(dirHost, candidate).c_str(), &st) == 0) {
+        hostName = std::move(candidate);
+        found = true;
+        if (mode) *mode = st.st_mode;
+        return NO_ERROR;
+    }
+    const int e = errno;
+    if (e != ENOENT) return e == ENOTDIR ? APIRET{ERROR_PATH_NOT_FOUND} : DriveError(drive, e, false);
+
+    Guard g(Lock());
+    DirListing* listing = nullptr;
+    const int le = ListingOf(dirHost, listing);
+    if (le == ENOENT || le == ENOTDIR) return DriveError(drive, le, true);
+    if (le == 0) {
+        auto it = listing->byUpperShown.find(UpperKey(shown));
+        if (it != listing->byUpperShown.end() &&
+            ::lstat(ChildPath(dirHost, it->second).c_str(), &st) == 0) {
+            hostName = it->second;
+            found = true;
+            if (mode) *mode = st.st_mode;
+            return NO_ERROR;
+        }
+    }
+    // A directory we may search but not read (le == EACCES) keeps the exact lookup only.
+    std::string original;
+    if (RecallMangled(shown, original)) {
+        hostName = original;
+        if (::lstat(ChildPath(dirHost, hostName).c_str(), &st) == 0) {
+            found = true;
+            if (mode) *mode = st.st_mode;
+        }
+        return NO_ERROR;
+    }
+    hostName = std::move(candidate);
+    return NO_ERROR;
+}
+
+APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
+{
+    Guard g(Lock());
+    EnsureInit();
+    out = Resolved{};
+    if (path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
+    if (path.empty()) return ERROR_INVALID_NAME;
+    std::string_view p = path;
+    if (p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) return ERROR_BAD_NETPATH;
+    int drive = CurrentDriveIndex();
+    if (p.size() >= 2 && p[1] == ':') {
+        if (!std::isalpha(static_cast<unsigned char>(p[0]))) return ERROR_INVALID_DRIVE;
+        drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
+        p.remove_prefix(2);
+    }
+    const Drive* d = DriveAt(drive);
+    if (!d) return ERROR_INVALID_DRIVE;
+    out.drive = drive;
+    if (!p.empty() && IsSep(p[0])) {
+        p.remove_prefix(1);
+    } else {
+        out.host = d->curHost;
+        out.shown = d->curShown;
+    }
+
+    std::vector<std::string_view> comps;
+    while (!p.empty()) {
+        std::size_t j = 0;
+        while (j < p.size() && !IsSep(p[j])) ++j;
+        if (j > 0) comps.push_back(p.substr(0, j));
+        p.remove_prefix(j < p.size() ? j + 1 : j);
+    }
+
+    out.exists = true;
+    std::string shownName;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const bool last = i + 1 == comps.size();
+        const std::string_view comp = comps[i];
+        switch (ClassifyComponent(comp, last && (flags & kAllowWildcards))) {
+        case CompKind::Invalid:
+            return comp.size() > 255 ? APIRET{ERROR_FILENAME_EXCED_RANGE} : APIRET{ERROR_INVALID_NAME};
+        case CompKind::Dot:
+            continue;
+        case CompKind::DotDot:
+            if (!out.host.empty()) {
+                out.host.pop_back();
+                out.shown.pop_back();
+            }
+            continue;
+        case CompKind::Name:
+            break;
+        }
+        const std::string dirHost = JoinHost(d->root, out.host);
+        if (last && (flags & kKeepLastAsGiven)) {
+            out.host.emplace_back(comp);
+            out.shown.emplace_back(comp);
+            out.exists = false;
+            break;
+        }
+        std::string hostName;
+        bool found = false;
+        mode_t mode = 0;
+        const APIRET rc = LookupComponent(drive, dirHost, comp, hostName, found, &mode);
+        if (rc != NO_ERROR) return rc;
+        if (!last) {
+            if (!found) return DriveError(drive, ENOENT, true);
+            if (!S_ISDIR(mode)) {
+                struct stat st {};
+                const std::string sub = JoinHost(dirHost, {hostName});
+                if (!S_ISLNK(mode) || ::stat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                    return ERROR_PATH_NOT_FOUND;
+            }
+        }
+        if (found) {
+            if (!HostToShown(hostName, shownName)) RememberMangled(shownName, hostName);
+        } else {
+            shownName.assign(comp);
+        }
+        out.exists = found;
+        out.host.push_back(std::move(hostName));
+        out.shown.push_back(shownName);
+    }
+    if (!comps.empty()) {
+        // A path ending in "." or ".." names an existing directory.
+        const CompKind k = ClassifyComponent(comps.back(), false);
+        if (k == CompKind::Dot || k == CompKind::DotDot) out.exists = true;
+    }
+    out.hostPath = JoinHost(d->root, out.host);
+    return NO_ERROR;
+}
+
+}  // namespace os2fs
+
+using namespace os2fs;
+
+APIRET Os2HostPath(const std::string& os2Path, std::string& hostPath)
+{
+    Resolved r;
+    const APIRET rc = Resolve(os2Path, r);
+    if (rc == NO_ERROR) hostPath = r.hostPath;
+    return rc;
+}
+
+APIRET DosEditName(std::uint16_t level, const std::string& source, const std::string& edit,
+                   std::string& target)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosEditName", rc)) return rc;
+    if (level != 1) return ERROR_INVALID_LEVEL;
+    // Only the name parts take part.
+    auto namePart = [](const std::string& s) {
+        const std::size_t cut = s.find_last_of("\\/:");
+        return cut == std::string::npos ? s : s.substr(cut + 1);
+    };
+    const std::string src = namePart(source);
+    const std::string ed = namePart(edit);
+    std::string out;
+    std::size_t i = 0;  // position in src
+    for (std::size_t k = 0; k < ed.size(); ++k) {
+        const char c = ed[k];
+        if (c == '?') {
+            // Copies the source character; nothing at a dot or at the end.
+            if (i < src.size() && src[i] != '.') out.push_back(src[i++]);
+        } else if (c == '*') {
+            if (k + 1 >= ed.size()) {
+                out.append(src, i, std::string::npos);
+                i = src.size();
+            } else {
+                // Copies up to the last occurrence of the character that follows.
+                const std::size_t stop = src.rfind(ed[k + 1]);
+                const std::size_t end = (stop == std::string::npos || stop < i) ? src.size() : stop;
+                out.append(src, i, end - i);
+                i = end;
+            }
+        } else if (c == '.') {
+            out.push_back('.');
+            const std::size_t dot = src.find('.', i);
+            i = dot == std::string::npos ? src.size() : dot + 1;
+        } else {
+            out.push_back(c);
+            if (i < src.size() && src[i] != '.') ++i;
+        }
+    }
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    if (out.empty()) return ERROR_INVALID_NAME;
+    if (out.size() > 255) return ERROR_FILENAME_EXCED_RANGE;
+    target = out;
+    return NO_ERROR;
+}

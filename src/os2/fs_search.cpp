@@ -1,0 +1,115 @@
+// DosSearchPath and the default DPATH. A path variable holds host directories
+// separated by ':' (and ';') or OS/2 drive paths separated by ';'; each host
+// directory is turned into its drive path and the name is found in it without
+// regard to case.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "os2/fs_internal.h"
+
+namespace {
+
+bool IsDrivePath(std::string_view s)
+{
+    return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
+}
+
+std::vector<std::string> SplitPathList(std::string_view list)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < list.size()) {
+        std::size_t j = i;
+        while (j < list.size() && list[j] != ';') {
+            // A ':' after a single drive letter belongs to the entry ("C:\KYP").
+            if (list[j] == ':' && !(j == i + 1 && std::isalpha(static_cast<unsigned char>(list[i])))) break;
+            ++j;
+        }
+        if (j > i) out.emplace_back(list.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+using namespace os2fs;
+
+void DosSetDefaultDPath()
+{
+    if (const char* dpath = std::getenv("DPATH"); dpath && *dpath) return;
+    std::string value;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg) value = std::string(xdg) + "/kyp2";
+    else if (home && *home) value = std::string(home) + "/.config/kyp2";
+    if (!value.empty()) value += ':';
+    value += "/etc/kyp2";
+    // The installed data folder: <prefix>/share/kyp2 beside <prefix>/bin/kyp2.
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string prefix(exe, static_cast<std::size_t>(n));
+        for (int up = 0; up < 2; ++up) {
+            const std::size_t slash = prefix.rfind('/');
+            prefix = slash == std::string::npos || slash == 0 ? std::string("/") : prefix.substr(0, slash);
+        }
+        value += ':';
+        value += prefix == "/" ? std::string("/share/kyp2") : prefix + "/share/kyp2";
+    }
+    ::setenv("DPATH", value.c_str(), 0);
+}
+
+APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const std::string& name,
+                     std::string& result)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosSearchPath", rc)) return rc;
+    if (control & ~0x7u) return ERROR_INVALID_PARAMETER;
+    if (name.empty()) return ERROR_INVALID_NAME;
+    Guard g(Lock());
+    EnsureInit();
+    std::vector<std::string> dirs;
+    if (control & SEARCH_CUR_DIRECTORY) dirs.emplace_back(".");
+    std::string list = pathRef;
+    if (control & SEARCH_ENVIRONMENT) {
+        const char* v = std::getenv(pathRef.c_str());
+        list = v ? v : "";
+    }
+    for (std::string& d : SplitPathList(list)) dirs.push_back(std::move(d));
+
+    const bool ignoreErrors = (control & SEARCH_IGNORENETERRS) != 0;
+    for (const std::string& entry : dirs) {
+        std::string dir = entry;
+        if (!entry.empty() && entry[0] == '/') {
+            if (Os2PathFromHost(entry, dir) != NO_ERROR) continue;  // outside every drive
+        } else if (!IsDrivePath(entry) && entry != "." && entry.find_first_of("\\/") == std::string::npos &&
+                   entry.find(':') != std::string::npos) {
+            continue;
+        }
+        std::string candidate = dir;
+        if (!candidate.empty() && candidate.back() != '\\' && candidate.back() != '/' && candidate.back() != ':')
+            candidate += '\\';
+        candidate += name;
+        Resolved r;
+        rc = Resolve(candidate, r);
+        if (rc == NO_ERROR && r.exists) {
+            HostStat st;
+            if (StatAt(AT_FDCWD, r.hostPath.c_str(), st) == 0 && !st.isDir()) {
+                result = Os2PathOf(r.drive, r.shown);
+                return NO_ERROR;
+            }
+            continue;
+        }
+        if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ||
+            rc == ERROR_INVALID_NAME || rc == ERROR_FILENAME_EXCED_RANGE)
+            continue;
+        if (!ignoreErrors) return rc;
+    }
+    return ERROR_FILE_NOT_FOUND;
+}

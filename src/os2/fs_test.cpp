@@ -1,0 +1,59 @@
+// Simulated failures of the file-system layer (test-only switch) and the layer's lock.
+#include "os2/fs_test.h"
+
+#include <string>
+
+#include "os2/fs_internal.h"
+
+namespace os2fs {
+namespace {
+
+struct PendingFailure {
+    int count = 0;
+    int skip = 0;
+    APIRET code = NO_ERROR;
+    std::string call;  // empty: any call
+};
+
+PendingFailure& Pending()
+{
+    static PendingFailure pending;
+    return pending;
+}
+
+}  // namespace
+
+std::recursive_mutex& Lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool Injected(const char* call, APIRET& rc)
+{
+    Guard g(Lock());
+    PendingFailure& p = Pending();
+    if (p.count <= 0) return false;
+    if (!p.call.empty() && p.call != call) return false;
+    if (p.skip > 0) {
+        --p.skip;
+        return false;
+    }
+    --p.count;
+    rc = p.code;
+    return true;
+}
+
+}  // namespace os2fs
+
+void Os2FailNextCalls(int n, APIRET code, std::string_view call, int after)
+{
+    os2fs::Guard g(os2fs::Lock());
+    os2fs::Pending() = {n, after, code, std::string(call)};
+}
+
+void Os2ClearFailures()
+{
+    os2fs::Guard g(os2fs::Lock());
+    os2fs::Pending() = {};
+}

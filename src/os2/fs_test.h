@@ -1,0 +1,16 @@
+// Test-only switches of the file-system layer: simulated failures, as SQLite's
+// simulated I/O errors, so tests can show that a full disk or a vanished file loses
+// nothing. Not for use by the program itself.
+#pragma once
+
+#include <string_view>
+
+#include "os2/os2def.h"
+
+// The next n calls of the file-system layer fail with code and do nothing (the
+// handle of a failing DosClose or DosFindClose is still released). call restricts
+// the failure to calls of that name ("DosWrite"); after lets that many matching
+// calls pass first.
+void Os2FailNextCalls(int n, APIRET code, std::string_view call = {}, int after = 0);
+// Ends every pending simulated failure.
+void Os2ClearFailures();

@@ -1,0 +1,62 @@
+// Keyboard calls (Kbd*) of the OS/2 layer. Terminal input is decoded into the OS/2
+// pair (character, PC/AT scan code): extended keys give character 0 (or 0xE0) and the
+// scan code. Binary mode is the terminal's raw mode; ASCII mode the user's own mode.
+#pragma once
+
+#include <cstdint>
+
+#include "os2/os2def.h"
+
+using HKBD = std::uint16_t;
+
+// Shift state bits (fsState).
+enum : std::uint16_t {
+    KBDSTF_RIGHTSHIFT = 0x0001,
+    KBDSTF_LEFTSHIFT = 0x0002,
+    KBDSTF_CONTROL = 0x0004,
+    KBDSTF_ALT = 0x0008,
+    KBDSTF_SCROLLLOCK_ON = 0x0010,
+    KBDSTF_NUMLOCK_ON = 0x0020,
+    KBDSTF_CAPSLOCK_ON = 0x0040,
+    KBDSTF_INSERT_ON = 0x0080,
+    KBDSTF_LEFTCONTROL = 0x0100,
+    KBDSTF_LEFTALT = 0x0200,
+    KBDSTF_RIGHTCONTROL = 0x0400,
+    KBDSTF_RIGHTALT = 0x0800,
+};
+
+struct KbdKeyInfo {
+    std::uint8_t chChar = 0;
+    std::uint8_t chScan = 0;
+    std::uint8_t fbStatus = 0;   // 0x40: a complete character was read
+    std::uint8_t bNlsShift = 0;
+    std::uint16_t fsState = 0;   // shift state when the key came
+    std::uint32_t time = 0;      // milliseconds
+};
+
+enum : std::uint16_t { IO_WAIT = 0, IO_NOWAIT = 1 };
+
+// Input mode bits of KbdInfo::fsMask.
+enum : std::uint16_t {
+    KEYBOARD_ECHO_ON = 0x0001,
+    KEYBOARD_ECHO_OFF = 0x0002,
+    KEYBOARD_BINARY_MODE = 0x0004,
+    KEYBOARD_ASCII_MODE = 0x0008,
+    KEYBOARD_MODIFY_STATE = 0x0010,
+};
+
+struct KbdInfo {
+    std::uint16_t cb = 10;
+    std::uint16_t fsMask = KEYBOARD_ASCII_MODE | KEYBOARD_ECHO_ON;
+    std::uint16_t chTurnAround = 13;
+    std::uint16_t fsInterim = 0;
+    std::uint16_t fsState = 0;  // shift state: real where the terminal reports it, else inferred
+};
+
+APIRET KbdCharIn(KbdKeyInfo& key, std::uint16_t wait, HKBD hkbd = 0);
+APIRET KbdGetStatus(KbdInfo& info, HKBD hkbd = 0);
+APIRET KbdSetStatus(const KbdInfo& info, HKBD hkbd = 0);
+APIRET KbdOpen(HKBD& hkbd);
+APIRET KbdClose(HKBD hkbd);
+APIRET KbdGetFocus(std::uint16_t wait, HKBD hkbd);
+APIRET KbdFreeFocus(HKBD hkbd);

@@ -1,0 +1,374 @@
+#include "panel/sort.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/screen.h"
+#include "core/messages.h"
+#include "panel/entries.h"
+#include "panel/mask.h"
+#include "panel/views.h"
+#include "ui/form.h"
+
+int SortMode = SortNotChosen;
+int SortDirection = -1;
+std::string MarkMask;
+
+SortOrder CurrentSortOrder()
+{
+    return SortOrder{SortMode, SortDirection, DateKind, HidePaths};
+}
+
+// ---- Marks ------------------------------------------------------------------------
+
+namespace {
+
+// The part of a name after its last backslash or colon (File Find results hold paths).
+std::string_view LastComponent(std::string_view name)
+{
+    const std::size_t cut = name.find_last_of("\\:");
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+bool InRange(int index, int count) { return index >= 1 && index <= count && index <= MaxEntries; }
+
+}  // namespace
+
+int SetMark(EntryArray& entries, int index, int count, int mode)
+{
+    if (count == 0 || !InRange(index, count) || IsDotEntry(entries[index])) {
+        return 1;
+    }
+    FileEntry& e = entries[index];
+    if (mode == 2) {
+        e.marked = e.marked == 0 ? 1 : 0;
+    } else {
+        e.marked = static_cast<std::uint16_t>(mode);
+    }
+    return 0;
+}
+
+int CountMarked(const EntryArray& entries, int count)
+{
+    int marked = 0;
+    for (int i = 1; InRange(i, count); ++i) {
+        if (entries[i].marked != 0) {
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+void MarkMatching(EntryArray& entries, int count, const std::string& mask, int value)
+{
+    for (int i = 1; InRange(i, count); ++i) {
+        FileEntry& e = entries[i];
+        const std::string_view part = LastComponent(EntryName(e));
+        if (!e.name || IsDotEntry(part) || !MatchMask(part, mask)) {
+            continue;
+        }
+        e.marked = static_cast<std::uint16_t>(value);
+    }
+}
+
+int AnyMarked(const EntryArray& entries, int count)
+{
+    if (CountMarked(entries, count) != 0) {
+        return 1;
+    }
+    ShowProgramMessage(MSG_NO_ENTRIES_SELECTED, "", AttrWindow);
+    return 0;
+}
+
+int MarkByMask(EntryArray& entries, int count, int value)
+{
+    constexpr std::size_t MaskLength = 40;
+    const char* title = value != 0 ? "Mark Entries" : "Unmark Entries";
+    ScreenBuffer saved;
+    SaveScreen(saved.get());
+
+    std::array<char, MaskLength + 1> text{};
+    std::string offered = MarkMask.substr(0, MaskLength);
+    offered.resize(MaskLength, ' ');
+    offered.copy(text.data(), MaskLength);
+    if (InputDialog(text.data(), 20, "@!@S20", "Mask:", title) != 0) {
+        RestoreScreen(saved.get());
+        return 0;
+    }
+    MarkMask = text.data();
+    const std::size_t end = MarkMask.find_last_not_of(' ');
+    MarkMask.erase(end == std::string::npos ? 0 : end + 1);
+
+    MarkMatching(entries, count, MarkMask, value);
+    RestoreScreen(saved.get());
+    return 1;
+}
+
+void MarkAllFiles(EntryArray& entries, int count)
+{
+    for (int i = 1; InRange(i, count); ++i) {
+        if (!(entries[i].attr & FILE_DIRECTORY)) {
+            entries[i].marked = 1;
+        }
+    }
+}
+
+void UnmarkAll(EntryArray& entries, int count)
+{
+    for (int i = 1; InRange(i, count); ++i) {
+        entries[i].marked = 0;
+    }
+}
+
+// ---- Comparison ---------------------------------------------------------------------
+
+namespace {
+
+// Names compare by byte value after A..Z become a..z, so "_" sorts before the letters
+// and digits before both.
+unsigned Fold(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? u - 'A' + 'a' : u;
+}
+
+int Sign(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// The first limit characters of both texts, the end of a text counting as a character
+// below every other: a text that is the beginning of the other within the limit is
+// smaller only when the limit reaches past its end.
+int FoldedCompare(std::string_view a, std::string_view b, std::size_t limit)
+{
+    for (std::size_t k = 0; k < limit; ++k) {
+        const unsigned ca = k < a.size() ? Fold(a[k]) : 0;
+        const unsigned cb = k < b.size() ? Fold(b[k]) : 0;
+        if (ca != cb) {
+            return ca < cb ? -1 : 1;
+        }
+        if (ca == 0) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int FoldedCompare(std::string_view a, std::string_view b)
+{
+    return FoldedCompare(a, b, std::max(a.size(), b.size()) + 1);
+}
+
+// With HidePaths on, a path compares from its last backslash on.
+std::string_view NameKey(const FileEntry& e, bool hidePaths)
+{
+    std::string_view name = EntryName(e);
+    if (hidePaths) {
+        const std::size_t slash = name.rfind('\\');
+        if (slash != std::string_view::npos) {
+            name.remove_prefix(slash);
+        }
+    }
+    return name;
+}
+
+// The extension is the text from the last "." of the name on, the dot included. Only
+// the last component of a path counts, so that a dot in a directory of a File Find
+// result is not taken for the file's extension.
+std::string_view Extension(std::string_view name)
+{
+    const std::size_t slash = name.rfind('\\');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    return name.substr(dot);
+}
+
+const FileDateTime& ChosenStamp(const FileEntry& e, int dateKind)
+{
+    switch (dateKind) {
+    case 2: return e.accessed;
+    case 3: return e.created;
+    default: return e.written;
+    }
+}
+
+std::uint32_t StampKey(const FileDateTime& s)
+{
+    // Year, month, day, hour, minute and two-second unit lie in the packed words from
+    // the most to the least significant bits, so the packed values order by time.
+    return (static_cast<std::uint32_t>(s.date) << 16) | s.time;
+}
+
+int AttributeKey(const FileEntry& e) { return e.attr + (e.eaSize != 0 ? 1 : 0); }
+
+int Directed(int result, int direction) { return direction < 0 ? -result : result; }
+
+// The key of each mode without the name comparisons that only break its ties. Every
+// mode's key is a total preorder, which the sort relies on.
+int PrimaryCompare(const FileEntry& a, const FileEntry& b, const SortOrder& order)
+{
+    switch (order.mode) {
+    case SortBySize:
+        return Directed(a.size < b.size ? -1 : a.size > b.size ? 1 : 0, order.direction);
+    case SortByDate: {
+        const std::uint32_t ka = StampKey(ChosenStamp(a, order.dateKind));
+        const std::uint32_t kb = StampKey(ChosenStamp(b, order.dateKind));
+        return Directed(ka < kb ? -1 : ka > kb ? 1 : 0, order.direction);
+    }
+    case SortByExtension: {
+        const std::string_view ea = Extension(EntryName(a));
+        const std::string_view eb = Extension(EntryName(b));
+        if (!ea.empty() && !eb.empty()) {
+            return FoldedCompare(ea, eb, 260);
+        }
+        return Sign(static_cast<long long>(!ea.empty()) - static_cast<long long>(!eb.empty()));
+    }
+    case SortByAttribute:
+        return Directed(Sign(AttributeKey(a) - AttributeKey(b)), order.direction);
+    default: {  // by name, also before a mode has been chosen
+        const bool da = (a.attr & FILE_DIRECTORY) != 0;
+        const bool db = (b.attr & FILE_DIRECTORY) != 0;
+        if (da != db) {
+            return da ? -1 : 1;
+        }
+        return FoldedCompare(NameKey(a, order.hidePaths), NameKey(b, order.hidePaths));
+    }
+    }
+}
+
+}  // namespace
+
+int CompareEntries(const FileEntry& a, const FileEntry& b, const SortOrder& order)
+{
+    const int primary = PrimaryCompare(a, b, order);
+    if (primary != 0) {
+        return primary;
+    }
+    switch (order.mode) {
+    case SortBySize:
+        // Equal sizes: the first characters of the names as long as a's name; a name that
+        // is the beginning of the other counts as equal.
+        return FoldedCompare(EntryName(a), EntryName(b), EntryName(a).size());
+    case SortByExtension:
+        return FoldedCompare(EntryName(a), EntryName(b), a.nameLength);
+    default:
+        return 0;
+    }
+}
+
+int CompareEntries(const FileEntry& a, const FileEntry& b)
+{
+    return CompareEntries(a, b, CurrentSortOrder());
+}
+
+// ---- Sorting ------------------------------------------------------------------------
+
+namespace {
+
+// An entry with its comparison texts folded once, so that each of the many comparisons
+// of a sort is a plain byte comparison. The items stay where they are while a list of
+// their positions is sorted, so the views into folded stay valid.
+struct SortItem {
+    std::string folded;          // the whole name after Fold
+    std::string_view nameKey;    // the part the name order compares (HidePaths)
+    std::string_view extension;  // empty when the name has none
+    const FileEntry* entry;
+};
+
+void PrepareSortItem(SortItem& item, const FileEntry& e, bool hidePaths)
+{
+    item.entry = &e;
+    item.folded = EntryName(e);
+    for (char& c : item.folded) {
+        c = static_cast<char>(Fold(c));
+    }
+    const std::string_view folded(item.folded);
+    item.nameKey = folded.substr(folded.size() - NameKey(e, hidePaths).size());
+    item.extension = Extension(folded).substr(0, 260);
+}
+
+int Compare(std::string_view a, std::string_view b)
+{
+    const int r = a.compare(b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+// PrimaryCompare on the prepared texts.
+int PrimaryCompare(const SortItem& a, const SortItem& b, const SortOrder& order)
+{
+    const FileEntry& ea = *a.entry;
+    const FileEntry& eb = *b.entry;
+    switch (order.mode) {
+    case SortByExtension:
+        if (!a.extension.empty() && !b.extension.empty()) {
+            return Compare(a.extension, b.extension);
+        }
+        return Sign(static_cast<long long>(!a.extension.empty()) - static_cast<long long>(!b.extension.empty()));
+    case SortBySize:
+    case SortByDate:
+    case SortByAttribute:
+        return PrimaryCompare(ea, eb, order);
+    default: {
+        const bool da = (ea.attr & FILE_DIRECTORY) != 0;
+        const bool db = (eb.attr & FILE_DIRECTORY) != 0;
+        if (da != db) {
+            return da ? -1 : 1;
+        }
+        return Compare(a.nameKey, b.nameKey);
+    }
+    }
+}
+
+}  // namespace
+
+void SortEntries(EntryArray& entries, int count, const SortOrder& sortOrder)
+{
+    if (count > MaxEntries) {
+        count = MaxEntries;
+    }
+    const int first = count >= 1 && IsDotEntry(entries[1]) ? 2 : 1;
+    if (count <= first) {
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(count - first + 1);
+    std::vector<SortItem> items(n);
+    std::vector<std::uint16_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        PrepareSortItem(items[k], entries[first + static_cast<int>(k)], sortOrder.hidePaths);
+        order[k] = static_cast<std::uint16_t>(k);
+    }
+    // The tie-breaks of CompareEntries look at name prefixes only and are not transitive
+    // (AB equals ABC and ABD, which differ), which std::sort must not be given. Breaking
+    // every tie by the whole name instead keeps each order CompareEntries decides and
+    // only settles the order of entries it calls equal.
+    auto before = [&items, &sortOrder](std::uint16_t x, std::uint16_t y) {
+        const SortItem& a = items[x];
+        const SortItem& b = items[y];
+        const int primary = PrimaryCompare(a, b, sortOrder);
+        if (primary != 0) {
+            return primary < 0;
+        }
+        const int folded = Compare(a.folded, b.folded);
+        if (folded != 0) {
+            return folded < 0;
+        }
+        return EntryName(*a.entry) < EntryName(*b.entry);
+    };
+    std::sort(order.begin(), order.end(), before);
+
+    std::vector<FileEntry> sorted;
+    sorted.reserve(n);
+    for (std::uint16_t k : order) {
+        sorted.push_back(std::move(entries[first + k]));
+    }
+    std::move(sorted.begin(), sorted.end(), entries.slots.begin() + first);
+}
+
+void SortEntries(EntryArray& entries, int count)
+{
+    SortEntries(entries, count, CurrentSortOrder());
+}

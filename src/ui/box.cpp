@@ -1,0 +1,474 @@
+// Buttons, button rows and the standard boxes. Every box except ShowMessage saves the
+// screen first and puts it back before it returns, so it leaves no trace.
+#include "ui/box.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "core/memory.h"
+#include "core/messages.h"
+#include "os2/dosproc.h"
+#include "ui/menu.h"
+
+namespace {
+
+constexpr std::size_t MaxBoxLine = 70;
+constexpr char CutMark = 0x1A;
+constexpr int LastRow = 24;
+constexpr int LastCol = 79;
+
+// The current button style; the colours are taken from it when a row is drawn, so that
+// they follow the colour scheme.
+int CurrentButtonStyle = 4;
+
+struct StyleColours {
+    std::uint8_t face;  // face, frame and label
+    std::uint8_t hot;   // hotkey part of the label
+};
+
+StyleColours ColoursOf(int style)
+{
+    const std::uint8_t bright = static_cast<std::uint8_t>(0x08 | ColorTable.lightGrey);
+    switch (style) {
+    case 1: return {AttrWindow, static_cast<std::uint8_t>(AttrWindow | bright)};
+    case 2: return {ColorTable.redBg, static_cast<std::uint8_t>(ColorTable.redBg | bright)};
+    case 8: return {ColorTable.greenBg, static_cast<std::uint8_t>(ColorTable.greenBg | bright)};
+    default: return {AttrButton, AttrButtonHot};
+    }
+}
+
+// The label without "~", and the columns of its hotkey part (hotEnd == hotStart: none).
+struct VisibleLabel {
+    std::string text;
+    std::size_t hotStart = 0;
+    std::size_t hotEnd = 0;
+};
+
+VisibleLabel Visible(const std::string& label)
+{
+    VisibleLabel v;
+    const std::size_t first = label.find('~');
+    if (first == std::string::npos) {
+        v.text = label;
+        return v;
+    }
+    const std::size_t second = label.find('~', first + 1);
+    for (char c : label) {
+        if (c != '~') v.text += c;
+    }
+    v.hotStart = first;
+    v.hotEnd = second == std::string::npos ? std::min(first + 1, v.text.size()) : second - 1;
+    return v;
+}
+
+struct StdButtonDef {
+    std::uint16_t bit;
+    const char* label;          // StdButtons
+    const char* unplacedLabel;  // StdButtonsUnplaced; null: not offered there
+    KeyCode key;
+};
+
+constexpr StdButtonDef StdButtonDefs[] = {
+    {SB_YES, " ~Yes ", " ~Yes  ", 89},
+    {SB_EXECUTE, " ~Execute~ ", " ~Execute~ ", 13},
+    {SB_REST, " ~Rest without confirm ", nullptr, 82},
+    {SB_OK, " ~OK~ ", " ~OK~ ", 13},
+    {SB_NO, " ~No ", "  ~No  ", 78},
+    {SB_COMPARE, " ~Compare ", nullptr, 67},
+    {SB_CANCEL, " ~Cancel~ ", " ~Cancel~ ", 27},
+};
+
+Button* MakeStdButtons(std::uint16_t mask, std::uint16_t defaultBit, int row, bool unplaced)
+{
+    Button* first = nullptr;
+    Button* last = nullptr;
+    for (const StdButtonDef& d : StdButtonDefs) {
+        if (!(mask & d.bit)) continue;
+        const char* label = unplaced ? d.unplacedLabel : d.label;
+        if (!label) continue;
+        last = AddButton(last, label, d.key, row, 0, d.bit == defaultBit ? BF_DEFAULT : 0);
+        if (!first) first = last;
+    }
+    return first;
+}
+
+bool Inside(const Button& b, int row, int col)
+{
+    return row >= b.top && row <= b.bottom && col >= b.left && col <= b.right;
+}
+
+// The rectangle of a box of width x height from (top, left), kept on the screen (a text
+// too tall or too wide for it is cut rather than drawn off the screen).
+BoxRect PlaceRect(int top, int left, int width, int height)
+{
+    BoxRect r;
+    top = std::max(0, top);
+    left = std::max(0, left);
+    r.top = static_cast<std::int16_t>(top);
+    r.left = static_cast<std::int16_t>(left);
+    r.bottom = static_cast<std::int16_t>(std::min(LastRow, top + height));
+    r.right = static_cast<std::int16_t>(std::min(LastCol, left + width));
+    return r;
+}
+
+std::size_t LongestLine(const std::vector<BoxLine>& lines)
+{
+    std::size_t longest = 0;
+    for (const BoxLine& l : lines) longest = std::max(longest, l.text.size());
+    return longest;
+}
+
+// Clears the box, draws its double frame and shadow and writes the lines from row
+// top + 2, each centred on the 80-column line; the continuation of a cut line starts in
+// the column of its first part. CurAttr is left as it was.
+void DrawBox(const std::vector<BoxLine>& lines, std::uint8_t attr, const BoxRect& r)
+{
+    ClearRect(r.top, r.left, r.bottom, r.right, attr);
+    DrawDoubleFrame(r.top, r.left, r.bottom, r.right, attr);
+    DrawShadow(r.top, r.left, r.bottom, r.right);
+    const std::uint8_t old = SetAttr(attr);
+    int col = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = r.top + 2 + static_cast<int>(i);
+        if (row >= r.bottom) break;  // a text taller than the box or the screen
+        const BoxLine& l = lines[i];
+        if (!l.cutBefore) col = std::max(0, 40 - static_cast<int>(l.text.size()) / 2);
+        PutStrAt(l.text, row, col);
+        if (l.cutAfter) PutChar(CutMark, row, r.right - 1);
+        if (l.cutBefore) PutChar(CutMark, row, r.left + 1);
+    }
+    SetAttr(old);
+    SetCursor(r.top, r.left);
+}
+
+}  // namespace
+
+// ---- Buttons ---------------------------------------------------------------------------
+
+Button* AddButton(Button* listEnd, const char* label, KeyCode key, int row, int col, std::uint16_t flags)
+{
+    auto* b = new (GetSegMem(sizeof(Button))) Button;
+    b->label = label ? label : "";
+    b->key = key;
+    b->row = static_cast<std::int16_t>(row);
+    b->col = static_cast<std::int16_t>(col);
+    b->flags = flags;
+    if (listEnd) {
+        // Insert behind listEnd, keeping whatever followed it.
+        b->next = listEnd->next;
+        if (b->next) b->next->prev = b;
+        listEnd->next = b;
+        b->prev = listEnd;
+    }
+    return b;
+}
+
+void FreeButtons(Button* button)
+{
+    if (!button) return;
+    while (button->prev) button = button->prev;
+    while (button) {
+        Button* next = button->next;
+        button->~Button();
+        FreeSegMem(button);
+        button = next;
+    }
+}
+
+void SetButtonStyle(int style)
+{
+    if (style == 1 || style == 2 || style == 4 || style == 8) CurrentButtonStyle = style;
+}
+
+void LayoutButtons(Button* first, int left, int vPadding, int hPadding, std::uint16_t options)
+{
+    const bool framed = options & BL_FRAMED;
+    const bool distribute = options & BL_DISTRIBUTE;
+    int n = 0;
+    int total = 0;
+    for (Button* b = first; b; b = b->next) {
+        const VisibleLabel v = Visible(b->label);
+        b->width = static_cast<std::int16_t>(v.text.size() + 2 * hPadding + (framed ? 2 : 0));
+        total += b->width;
+        ++n;
+    }
+    if (n == 0) return;
+    int gap = ((40 - left) * 2 - total) / (n + 1);
+    if (gap > 5) {
+        left += ((gap - 5) * (n + 1)) / 2;
+        gap = 5;
+    }
+
+    const StyleColours colours = ColoursOf(CurrentButtonStyle);
+    int x = left;
+    for (Button* b = first; b; b = b->next) {
+        int start = b->col;
+        if (distribute) {
+            x += gap;
+            start = x;
+        }
+        const int extra = framed ? 1 : 0;
+        b->top = static_cast<std::int16_t>(b->row - vPadding - extra);
+        b->bottom = static_cast<std::int16_t>(b->row + vPadding + extra);
+        b->left = static_cast<std::int16_t>(start);
+        b->right = static_cast<std::int16_t>(start + b->width - 1);
+
+        ClearRect(b->top, b->left, b->bottom, b->right, colours.face);
+        if (framed) {
+            if (b->flags & BF_DEFAULT)
+                DrawDoubleFrame(b->top, b->left, b->bottom, b->right, colours.face);
+            else
+                DrawFrame(b->top, b->left, b->bottom, b->right, colours.face);
+        }
+        const VisibleLabel v = Visible(b->label);
+        const int labelCol = start + hPadding + extra;
+        const std::uint8_t old = SetAttr(colours.face);
+        PutStrAt(v.text, b->row, labelCol);
+        SetAttr(old);
+        if (v.hotEnd > v.hotStart)
+            SetAttrRect(b->row, labelCol + static_cast<int>(v.hotStart), b->row,
+                        labelCol + static_cast<int>(v.hotEnd) - 1, colours.hot);
+        x = start + b->width;
+    }
+}
+
+Button* StdButtons(std::uint16_t mask, std::uint16_t defaultBit, int style, int row, int left)
+{
+    Button* first = MakeStdButtons(mask, defaultBit, row, false);
+    SetButtonStyle(style);
+    LayoutButtons(first, left, 0, 0, BL_FRAMED | BL_DISTRIBUTE);
+    return first;
+}
+
+Button* StdButtonsUnplaced(std::uint16_t mask, std::uint16_t defaultBit)
+{
+    return MakeStdButtons(mask, defaultBit, 0, true);
+}
+
+int PointInRect(const MouseEvent& event, int top, int left, int bottom, int right)
+{
+    return event.row >= top && event.row <= bottom && event.col >= left && event.col <= right ? 1 : 0;
+}
+
+void ButtonHit(Button* first, KeyCode& key, const MouseEvent& event)
+{
+    if (key == KEY_ENTER) {
+        for (Button* b = first; b; b = b->next) {
+            if (b->flags & BF_DEFAULT) {
+                key = b->key;
+                break;
+            }
+        }
+        return;
+    }
+    if (event.fs == 0) return;
+    Button* hit = nullptr;
+    for (Button* b = first; b; b = b->next) {
+        if (PointInRect(event, b->top, b->left, b->bottom, b->right)) {
+            hit = b;
+            break;
+        }
+    }
+    if (!hit) return;
+
+    // Follow the pointer while a button is held: lit while on the button, as it was
+    // while off it. Only a release on the button chooses it.
+    ScreenBuffer saved;
+    SaveScreen(saved.get());
+    bool lit = false;
+    const std::uint32_t pause = hit->key != 0 ? 50 : 20;
+    while (Button1Down || Button2Down) {
+        const bool on = Inside(*hit, MouseRow, MouseCol);
+        if (on && !lit) SetAttrRect(hit->top, hit->left, hit->bottom, hit->right, 0x0F);
+        if (!on && lit) RestoreScreen(saved.get());
+        lit = on;
+        DosSleep(pause);
+    }
+    if (lit) RestoreScreen(saved.get());
+
+    const int row = MouseRow;
+    const int col = MouseCol;
+    if (!Inside(*hit, row, col)) return;
+    if (hit->key != 0) {
+        key = hit->key;
+        DosSleep(100);
+        FlushMouse();
+        return;
+    }
+    // A key-bar item acts through the arrow character under the pointer.
+    std::uint8_t under = ReadChar(row, col);
+    GInfoSeg* global = nullptr;
+    LInfoSeg* local = nullptr;
+    if (MousePresent && DosGetInfoSeg(global, local) == NO_ERROR && local && local->typeProcess == 0 &&
+        PointerRow == row && PointerCol == col)
+        under = UnderPointer[0];
+    const bool ctrl = hit->label.find("Ctrl") != std::string::npos;
+    switch (under) {
+    case 0x18: key = KEY_UP; break;
+    case 0x19: key = KEY_DOWN; break;
+    case 0x1A: key = ctrl ? KEY_CTRL_RIGHT : KEY_RIGHT; break;
+    case 0x1B: key = ctrl ? KEY_CTRL_LEFT : KEY_LEFT; break;
+    default: break;
+    }
+}
+
+KeyCode WaitButton(Button* first)
+{
+    for (;;) {
+        MouseEvent event{};
+        KeyCode key = GetEvent("@!", event, 0);
+        ButtonHit(first, key, event);
+        if (key == KEY_ESC) return key;
+        if (key == 0) continue;
+        for (Button* b = first; b; b = b->next) {
+            if (b->key == key) return key;
+        }
+    }
+}
+
+namespace {
+
+KeyCode AskButtons(std::uint16_t mask, int row, std::uint16_t defaultBit, int style)
+{
+    Button* buttons = StdButtons(mask, defaultBit, style, row, 0);
+    FlushKeys();
+    FlushMouse();
+    const KeyCode key = WaitButton(buttons);
+    FreeButtons(buttons);
+    return key;
+}
+
+}  // namespace
+
+KeyCode AskYesNoCancel(int row, std::uint16_t defaultBit, int style)
+{
+    return AskButtons(SB_YES | SB_NO | SB_CANCEL, row, defaultBit, style);
+}
+
+KeyCode AskYesRestNoCancel(int row, std::uint16_t defaultBit, int style)
+{
+    return AskButtons(SB_YES | SB_REST | SB_NO | SB_CANCEL, row, defaultBit, style);
+}
+
+Button* ExecCancelButtons(int row, int left)
+{
+    return StdButtons(SB_EXECUTE | SB_CANCEL, SB_EXECUTE, 4, row, left);
+}
+
+// ---- Boxes ---------------------------------------------------------------------------------
+
+std::vector<BoxLine> SplitBoxText(const char* text)
+{
+    std::vector<std::string> segments(1);
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '|')
+            segments.emplace_back();
+        else
+            segments.back() += *p;
+    }
+    // "|" ends a line: a final "|" opens no further line.
+    if (segments.size() > 1 && segments.back().empty()) segments.pop_back();
+
+    std::vector<BoxLine> lines;
+    for (const std::string& s : segments) {
+        if (s.size() <= MaxBoxLine) {
+            lines.push_back({s, false, false});
+            continue;
+        }
+        for (std::size_t at = 0; at < s.size(); at += MaxBoxLine) {
+            BoxLine l;
+            l.text = s.substr(at, MaxBoxLine);
+            l.cutBefore = at > 0;
+            l.cutAfter = at + MaxBoxLine < s.size();
+            lines.push_back(std::move(l));
+        }
+    }
+    return lines;
+}
+
+void ShowMessage(const char* text, std::uint8_t attr, int width, int height)
+{
+    const std::vector<BoxLine> lines = SplitBoxText(text);
+    if (width == 0) width = static_cast<int>(LongestLine(lines)) + 5;
+    if (height == 0) height = static_cast<int>(lines.size()) + 3;
+    DrawBox(lines, attr, PlaceRect(13 - height / 2, 39 - width / 2, width, height));
+}
+
+void FormBox(const char* text, std::uint8_t attr, int minWidth, int minHeight, BoxRect& rect)
+{
+    const std::vector<BoxLine> lines = SplitBoxText(text);
+    const int width = std::max(minWidth, static_cast<int>(LongestLine(lines)) + 5);
+    const int height = std::max(minHeight, static_cast<int>(lines.size()) + 7);
+    int top = 13 - height / 2;
+    if (top + height == LastRow) --top;  // keep the bottom frame off the key bar row
+    rect = PlaceRect(top, 39 - width / 2, width, height);
+    DrawBox(lines, attr, rect);
+}
+
+KeyCode MessageOK(const char* text, std::uint8_t attr)
+{
+    ScreenCopy screen;
+    MenuBarNormalClearKeys();
+    BoxRect r;
+    FormBox(text, attr, 13, 0, r);
+    Button* ok = StdButtons(SB_OK, SB_OK, 4, r.bottom - 2, 0);
+    const KeyCode key = WaitButton(ok);
+    FreeButtons(ok);
+    screen.Restore();
+    return key;
+}
+
+int AskContinue()
+{
+    ScreenCopy screen;
+    ClearKeyBar();
+    BoxRect r;
+    FormBox("Continue ?", AttrWindow, 42, 9, r);
+    const KeyCode key = AskYesNoCancel(r.bottom - 3, SB_YES, 4);
+    screen.Restore();
+    return key == 89 ? 1 : 0;
+}
+
+KeyCode AskYesNo(const char* text, std::uint16_t defaultBit, std::uint8_t attr, int style)
+{
+    ScreenBuffer screen;
+    SaveScreen(screen.get());
+    MenuBarNormalClearKeys();
+    BoxRect r;
+    FormBox(text, attr, 42, 0, r);
+    const KeyCode key = AskYesNoCancel(r.bottom - 3, defaultBit, style);
+    RestoreScreen(screen.get());
+    return key;
+}
+
+KeyCode ErrorBox(int rc, const char* text, std::uint16_t mode)
+{
+    if (rc <= 0 || rc == 18) return 0;
+    constexpr std::size_t TextBufferSize = 2000;
+    const std::uint8_t oldAttr = SetAttr(ColorTable.redBg);
+    ScreenCopy screen;
+    DosBeep(100, 150);
+
+    std::string message = text ? text : "";
+    if (message.find_first_not_of(' ') != std::string::npos) message += "||";
+    message += GetOsErrorText(rc);
+    if (mode & EB_CONTINUE) message += "||Continue ?";
+    if (mode & EB_RETRY) message += "||Retry ?";
+    if (message.size() > TextBufferSize - 1) message.resize(TextBufferSize - 1);
+
+    BoxRect r;
+    FormBox(message.c_str(), AttrError, 30, 10, r);
+    Button* buttons = (mode & (EB_CONTINUE | EB_RETRY)) ? StdButtons(SB_YES | SB_NO, SB_YES, 4, r.bottom - 3, 0)
+                                                        : StdButtons(SB_OK, SB_OK, 4, r.bottom - 3, 0);
+    char code[16];
+    std::snprintf(code, sizeof code, " %05d", rc % 100000);
+    PutField(code, r.bottom, r.left + 2, 7);
+
+    ClearKeyBar();
+    const KeyCode key = WaitButton(buttons);
+    FreeButtons(buttons);
+    screen.Restore();
+    SetAttr(oldAttr);
+    return key;
+}

@@ -1,0 +1,131 @@
+// Message and confirmation boxes and the button rows they (and dialogs, progress boxes
+// and key bars) are built from.
+//
+// Box text markup: a box text is one string; each "|" ends a line, so "||" leaves an
+// empty line. A line holds at most 70 characters: a longer run is cut and continues on
+// the next line, the cut marked with 0x1A in the last interior column of the cut line
+// and in the first interior column of the continuation.
+//
+// Label markup: a label is shown without its "~"; the characters from the first "~" to
+// the second are drawn in the hotkey colour (with a single "~" only the character after
+// it). The markup is for display only: the key a button yields is stored in the button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+// ---- Buttons -------------------------------------------------------------------------
+
+enum : std::uint16_t { BF_DEFAULT = 0x02 };  // chosen by Enter, drawn with a double frame
+
+// One button or key-bar item; a list is a chain of them.
+struct Button {
+    Button* prev = nullptr;
+    Button* next = nullptr;
+    std::int16_t row = 0;      // screen row of the label
+    std::int16_t col = 0;      // column of the label when the row is not distributed
+    std::int16_t width = 0;    // visible label + 2 x horizontal padding (+ 2 framed); LayoutButtons
+    std::int16_t top = 0;      // the rectangle a click must hit; LayoutButtons
+    std::int16_t left = 0;
+    std::int16_t bottom = 0;
+    std::int16_t right = 0;
+    std::string label;         // private copy, with "~" markup
+    KeyCode key = 0;           // 0: a key-bar item acting through the arrows of its label
+    std::uint16_t flags = 0;   // BF_DEFAULT
+};
+
+// Creates a button (from GetSegMem) and links it after listEnd (null: a new list).
+Button* AddButton(Button* listEnd, const char* label, KeyCode key, int row, int col, std::uint16_t flags);
+// Releases every button of the list that button belongs to (null: nothing).
+void FreeButtons(Button* button);
+
+// Button styles: 1 AttrWindow with a bright hotkey, 2 red, 4 AttrButton/AttrButtonHot,
+// 8 green. Any other number leaves the current colours.
+void SetButtonStyle(int style);
+
+// Options of LayoutButtons.
+enum : std::uint16_t {
+    BL_FRAMED = 0x01,      // each button in a frame (double for the default button)
+    BL_DISTRIBUTE = 0x04,  // spread evenly over columns left .. 80 - left, centred on 40
+};
+// Computes every button's width and rectangle and draws the row in the current style.
+void LayoutButtons(Button* first, int left, int vPadding, int hPadding, std::uint16_t options);
+
+// Standard buttons, created in this order from the bits of a mask.
+enum : std::uint16_t {
+    SB_YES = 0x01,      // 89
+    SB_EXECUTE = 0x02,  // 13
+    SB_REST = 0x04,     // 82 "Rest without confirm" (StdButtons only)
+    SB_OK = 0x08,       // 13
+    SB_NO = 0x10,       // 78
+    SB_COMPARE = 0x20,  // 67 (StdButtons only)
+    SB_CANCEL = 0x40,   // 27
+};
+// The buttons of mask on row, the one of defaultBit marked BF_DEFAULT, in style, laid
+// out framed and distributed from left with no padding. Returns the first button.
+Button* StdButtons(std::uint16_t mask, std::uint16_t defaultBit, int style, int row, int left);
+// The same buttons with the labels of window button rows, at row 0 and not drawn
+// (WinDraw lays them out).
+Button* StdButtonsUnplaced(std::uint16_t mask, std::uint16_t defaultBit);
+
+// Interprets key or mouse event against the list: Enter becomes the default button's
+// key; a press on a button follows the pointer until release (the button lights up
+// while the pointer is on it) and yields its key when released on it; a key-less item
+// yields the cursor key of the arrow under the pointer. key is replaced accordingly.
+void ButtonHit(Button* first, KeyCode& key, const MouseEvent& event);
+// Waits until a button is chosen (a letter chooses the button with that key, Enter the
+// default one) or Esc; returns the key.
+KeyCode WaitButton(Button* first);
+// 1 when the event's row lies in top..bottom and its column in left..right.
+int PointInRect(const MouseEvent& event, int top, int left, int bottom, int right);
+
+// Yes, No and Cancel (with Rest without confirm) on row in style: flushes both input
+// queues, waits, frees. Return 89, 78 or 27 (82).
+KeyCode AskYesNoCancel(int row, std::uint16_t defaultBit, int style);
+KeyCode AskYesRestNoCancel(int row, std::uint16_t defaultBit, int style);
+// Execute (default) and Cancel in style 4; the caller waits and frees.
+Button* ExecCancelButtons(int row, int left);
+
+// ---- Boxes ---------------------------------------------------------------------------------
+
+struct BoxRect {
+    std::int16_t top = 0;
+    std::int16_t left = 0;
+    std::int16_t bottom = 0;
+    std::int16_t right = 0;
+};
+
+// Draws a box with text and returns at once; it stays until something draws over it
+// (the caller restores the screen). Width and height 0 fit the box to the text.
+void ShowMessage(const char* text, std::uint8_t attr, int width, int height);
+// A box that fits the text, at least minWidth x minHeight, with room below the text for
+// buttons (at bottom - 3 or bottom - 2) or fields; its rectangle goes to rect.
+void FormBox(const char* text, std::uint8_t attr, int minWidth, int minHeight, BoxRect& rect);
+// A box with an OK button; waits; restores the screen. Returns 13 or 27.
+KeyCode MessageOK(const char* text, std::uint8_t attr);
+// "Continue ?" with Yes (default), No, Cancel; 1 for Yes, else 0.
+int AskContinue();
+// text with Yes, No, Cancel; restores the screen; 89, 78 or 27.
+KeyCode AskYesNo(const char* text, std::uint16_t defaultBit, std::uint8_t attr, int style);
+
+// Mode bits of ErrorBox.
+enum : std::uint16_t {
+    EB_CONTINUE = 0x01,  // append "Continue ?" and ask Yes/No
+    EB_RETRY = 0x02,     // append "Retry ?" and ask Yes/No
+};
+// The error box for an operating-system return code: beeps, shows text (when not
+// blank), the system's text for rc and the question of mode, the code on the bottom
+// border; waits; restores the screen. Returns the key (13, 89, 78 or 27); 0 without a
+// box for rc <= 0 and for rc 18 (no more files).
+KeyCode ErrorBox(int rc, const char* text, std::uint16_t mode);
+
+// The lines of a box text after the markup rules, for box layout and tests.
+struct BoxLine {
+    std::string text;
+    bool cutBefore = false;  // continues a line cut at 70 characters
+    bool cutAfter = false;   // cut here; continues on the next line
+};
+std::vector<BoxLine> SplitBoxText(const char* text);
