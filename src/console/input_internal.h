@@ -40,6 +40,9 @@ void ResetClickState();
 // (0, 63), or of (0, 65) when (0, 64) differs from (0, 63).
 void ClockTick();
 
+// The pointer position the mouse subsystem reports; false without an open mouse.
+bool MousePointerPosition(int& row, int& col);
+
 // The scale factors ChangeMouseSpeed sets for key from the current ones.
 MouseScaleRecord NextMouseScale(MouseScaleRecord current, KeyCode key);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/input.h"
+#include "console/input_internal.h"
 #include "core/memory.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
@@ -179,11 +180,12 @@ void WriteColumn(std::uint8_t ch, std::uint8_t attr, int col, int row1, int row2
 }
 
 // The pointer must not be moved with the cells; only when a mouse is present and the
-// pointer lies inside the rectangle is it taken off.
+// pointer (as the mouse subsystem reports it) lies inside the rectangle is it taken off.
 void HidePointerIfInside(int top, int left, int bottom, int right)
 {
     if (!MousePresent) return;
-    const int row = PointerRow, col = PointerCol;
+    int row = 0, col = 0;
+    if (!MousePointerPosition(row, col)) return;
     if (row >= top && row <= bottom && col >= left && col <= right) HidePointer();
 }
 
@@ -279,7 +281,7 @@ int IsColorDisplay()
 {
     VioModeInfo mode;
     if (VioGetMode(mode) != NO_ERROR) return 1;
-    return (mode.fbType & 0x01) ? 1 : 0;
+    return mode.fbType == 0 ? 0 : 1;
 }
 
 // ---- Text output -------------------------------------------------------------------------

@@ -115,6 +115,16 @@ void HidePointer()
     if (IsPointerCell(cell)) WriteCell(row, col, UnderPointer);
 }
 
+bool MousePointerPosition(int& row, int& col)
+{
+    if (!MousePresent) return false;
+    PtrLoc pos;
+    if (MouGetPtrPos(pos, MouHandle) != NO_ERROR) return false;
+    row = pos.row;
+    col = pos.col;
+    return true;
+}
+
 MouseScaleRecord NextMouseScale(MouseScaleRecord current, KeyCode key)
 {
     if (key == KEY_ALT_PLUS && current.col > 2) {

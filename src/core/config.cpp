@@ -11,6 +11,7 @@
 #include "core/pathlist.h"
 #include "os2/dosfile.h"
 #include "os2/dosproc.h"
+#include "os2/vio.h"
 #include "panel/format.h"
 #include "ui/box.h"
 
@@ -146,6 +147,7 @@ int LoadConfig(const char* fileName, const char*& config)
                  OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE);
     if (rc != NO_ERROR) {
         ShowMessage("Error loading KYP.INI !", AttrPanel, 0, 0);
+        VioFlush();  // on screen for the whole pause, not only at the next input wait
         DosSleep(3000);
         ClearScreen(AttrPanel);
         return rc;
@@ -269,7 +271,9 @@ std::uint16_t ConfigDiskSpaceCycle()
 {
     std::string value;
     if (GetConfigValue(ConfigText, "Refresh", "DiskSpace", value, 21, 0) != 0) return 5;
-    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(ConfigNumber(value), 0, 65535));
+    // A cycle of 0 (also what a non-number gives) would query every drive, remote
+    // servers included, without pause: one second is the shortest cycle.
+    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(ConfigNumber(value), 1, 65535));
 }
 
 std::string ConfigEditorLine()

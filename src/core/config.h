@@ -85,7 +85,7 @@ std::string ConfigSwapPath(std::uint8_t bootDrive);
 // "BufferSize" of "FileView": used only from 2048 to 32000, else 32000.
 std::uint16_t ConfigViewBufferSize();
 // "DiskSpace" of "Refresh" (read as text of up to 20 characters): seconds between
-// refreshes of the disk space monitor; 5 when absent or empty.
+// refreshes of the disk space monitor; 5 when absent or empty, at least 1.
 std::uint16_t ConfigDiskSpaceCycle();
 // Line 1 of "Editor" (up to 31 characters); empty when there is none.
 std::string ConfigEditorLine();

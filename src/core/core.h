@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "os2/mou.h"
+
 struct EntryArray;  // panel/entries.h
 struct DirNode;     // tree
 
@@ -29,6 +31,9 @@ struct DriveState {
     std::uint32_t freeKB = 0xFFFFFFFFu;  // all bits set: query again
     std::string volumeLabel;
     std::string listBasePath;
+    // drive services: result of the last access check (0 = ready); a drive that failed
+    // is listed by the drive box without being touched again
+    std::uint16_t lastError = 0;
 };
 extern DriveState Drives[27];
 
@@ -74,6 +79,18 @@ struct MainLoopState {
     std::int16_t previousKey = 0;
     bool previousWasMouse = false;
     bool repeating = false;
+    // The event as fetched (before translation), processed again while repeating.
+    std::int16_t fetchedKey = 0;
+    MouEventInfo fetchedEvent{};
+    // A double click seen while the loop waited after a press (step 18); the thread's
+    // Button1Double is cleared again by the release that follows.
+    bool doubleClickSeen = false;
+    // "+" gives 1002 with mark value 1, "-" with 0.
+    int markValue = 1;
+    // The path line of the active panel as last built, and the thumb row of the list's
+    // vertical scroll bar as last drawn (-1: none).
+    std::string pathLine;
+    int thumbRow = -1;
 };
 extern MainLoopState Loop;
 

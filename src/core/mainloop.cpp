@@ -1,19 +1,31 @@
-// The file panel's main loop: one cycle refreshes what the flags ask for, fetches one
-// event through the mode-1 bars, turns it into a command key, remaps it and dispatches
-// it. Commands never redraw the panel themselves; they set the flags.
+// The file panel's main loop: one cycle refreshes what the flags ask for, in a fixed
+// order, fetches one event through the mode-1 bars, turns it into a command key, remaps
+// it and dispatches it. Commands never redraw the panel themselves; they set the flags.
+// Also the two-panel bookkeeping: panel switch and split screen.
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
 #include "core/core.h"
+#include "core/messages.h"
+#include "disk/drives.h"
 #include "os2/dosfile.h"
 #include "os2/dosproc.h"
+#include "panel/commands.h"
+#include "panel/display.h"
 #include "panel/entries.h"
+#include "panel/format.h"
+#include "panel/sort.h"
+#include "panel/views.h"
 #include "ui/box.h"
+#include "ui/listbox.h"
 #include "ui/menu.h"
+#include "ui/progress.h"
 
 bool NeedRead = false, NeedRedraw = false, NeedCursor = false, NeedDiskInfo = false,
      ListChanged = false, RememberCursor = false, NeedResort = false;
 std::string ReturnName;
+MainLoopState Loop;
 
 namespace {
 
@@ -28,10 +40,7 @@ constexpr KeyRemap KeyRemaps[] = {
     {317, 27},   // F3 -> Esc
 };
 
-// Loop state that lives from cycle to cycle.
-struct LoopState {
-    int previousDrive = 99;
-};
+constexpr int PathLineWidth = 59;
 
 std::uint16_t CurrentDrive()
 {
@@ -43,13 +52,280 @@ std::uint16_t CurrentDrive()
 
 std::string CurrentPath()
 {
-    std::uint16_t drive = CurrentDrive();
+    const std::uint16_t drive = CurrentDrive();
     std::string dir;
     DosQCurDir(0, dir);
     std::string path(1, static_cast<char>('A' + drive - 1));
     path += ":\\";
     path += dir;
     return path;
+}
+
+void WritePathLine(const PanelState& p)
+{
+    const std::uint8_t old = SetAttr(AttrPanel);
+    if (p.findResults)
+        PutField("Mode: File Find        Press CTRL-F2 To Hide/Show Path", 22, 0, PathLineWidth);
+    else
+        PutField(Loop.pathLine, 22, 0, PathLineWidth);
+    SetAttr(old);
+}
+
+// Step 6: the cursor back on the remembered entry, then the figures recounted.
+void RestoreCursor(PanelState& p, DriveState& d)
+{
+    EntryArray& e = *p.entries;
+    auto putOn = [&p](int index) {
+        p.top = static_cast<std::int16_t>((index / PageRows) * PageRows);
+        p.cursorRow = static_cast<std::int16_t>(index - p.top);
+        if (p.cursorRow == 0) {
+            p.top = static_cast<std::int16_t>(p.top - PageRows);
+            p.cursorRow = PageRows;
+        }
+    };
+    if (!ReturnName.empty() || !d.savedName.empty()) {
+        bool found = false;
+        for (int i = 1; i <= p.count && !found; ++i) {
+            const std::string& name = EntryName(e[i]);
+            if (e[i].name && ((!ReturnName.empty() && name == ReturnName) ||
+                              (!d.savedName.empty() && name == d.savedName))) {
+                putOn(i);
+                found = true;
+            }
+        }
+        if (!found && p.count != 0 && d.savedIndex != 0)
+            putOn(std::min<int>(d.savedIndex, p.count));
+        d.savedName.clear();
+        ReturnName.clear();
+    }
+    if (p.count <= p.top)
+        p.top = static_cast<std::int16_t>(std::max(0, p.count - PageRows));
+
+    Loop.markedCount = 0;
+    Loop.listedBytes = Loop.eaBytes = 0;
+    for (int i = 1; i <= p.count; ++i) {
+        if (e[i].marked) ++Loop.markedCount;
+        if (!(e[i].attr & FILE_DIRECTORY)) Loop.listedBytes += e[i].size;
+        Loop.eaBytes += e[i].eaSize;
+    }
+    if (p.count == 0 || !e[1].name)
+        Loop.realCount = 0;
+    else
+        Loop.realCount = p.count - (IsDotEntry(e[1]) ? 1 : 0);
+}
+
+// Step 18: after a press the loop gives a double click 100 ms to arrive.
+void WaitForDoubleClick()
+{
+    for (int waited = 0; waited < 100 && !Button1Double; waited += 10)
+        DosSleep(10);
+    if (Button1Double)
+        Loop.doubleClickSeen = true;
+    else
+        FlushMouse();
+}
+
+bool IsRepeatKey(KeyCode key)
+{
+    return key == KEY_DOWN || key == KEY_UP || key == KEY_LEFT || key == KEY_RIGHT || key == KEY_PGUP ||
+           key == KEY_PGDN;
+}
+
+// Step 19: one event, as a key code and the mouse event record.
+KeyCode FetchEvent(PanelState& p, MouseEvent& event)
+{
+    if (Loop.popupRequest) {
+        Loop.popupRequest = 0;
+        event = MouseEvent{};
+        return p.entries ? EntryPopup(*p.entries, p.top + p.cursorRow, p.count) : 0;
+    }
+    if (p.findResults && p.count == 0) {
+        ShowProgramMessage(MSG_RESULTLIST_EMPTY, "", AttrWindow);
+        NeedRead = true;
+        p.findResults = false;
+        event = MouseEvent{};
+        return 0;
+    }
+    if (Button1Down && IsRepeatKey(Loop.previousKey)) {
+        DosSleep(Loop.repeating ? 20 : 100);
+        if (Button1Down) {
+            Loop.repeating = true;
+            event = Loop.fetchedEvent;
+            return Loop.fetchedKey;
+        }
+    }
+    Loop.repeating = false;
+    event = MouseEvent{};
+    const KeyCode key = GetCommand(1, "@!", event, 0);
+    Loop.fetchedKey = key;
+    Loop.fetchedEvent = event;
+    return key;
+}
+
+// Step 23: what a command asked to be done before the next cycle.
+void AfterCommand(PanelState& p)
+{
+    const int index = p.top + p.cursorRow;
+    if (RememberCursor && index > 0 && p.entries && index <= p.count) {
+        DriveState& d = Drives[CurrentDrive()];
+        d.savedName = EntryName((*p.entries)[index]);
+        d.savedIndex = static_cast<std::int16_t>(index);
+    }
+    if (NeedResort && Loop.realCount > 0 && p.entries) {
+        ScreenCopy screen;
+        ShowSortingData();
+        SortEntries(*p.entries, p.count);
+        screen.Restore();
+    }
+}
+
+void Cycle()
+{
+    PanelState& p = Panels[ActivePanel];
+    // 1. The panel's entry array.
+    if (!p.entries) {
+        p.entries = NewEntryArray("KYP001");
+        NeedRead = true;
+    }
+    // 2. The current drive.
+    const std::uint16_t drive = CurrentDrive();
+    DriveState& d = Drives[drive];
+    if (drive != Loop.previousDrive) {
+        Loop.previousDrive = drive;
+        NeedRead = true;
+    }
+    // 3. Read the directory.
+    if (NeedRead || p.rereadKeepMarks) {
+        p.findResults = false;
+        p.cursorRow = 1;
+        p.top = 0;
+        if (p.rereadKeepMarks && !NeedRead)
+            p.count = static_cast<std::int16_t>(RereadKeepMarks(p.entries, p.count, FileMask, DirMask));
+        else
+            p.count = static_cast<std::int16_t>(ReadDirectory(*p.entries, FileMask, DirMask));
+        NeedRead = p.rereadKeepMarks = false;
+        QueryVolumeLabel(drive, d.volumeLabel);
+        NeedDiskInfo = NeedRedraw = true;
+        Loop.pathLinePanel = 0;
+    }
+    // 4. The path line.
+    if (Loop.pathLinePanel != ActivePanel) {
+        p.path = CurrentPath();
+        if (p.path != d.lastPanelPath) {
+            d.savedIndex = 0;
+            d.lastPanelPath = p.path;
+        }
+        Loop.pathLine = p.path;
+        if (Loop.pathLine.back() != '\\')
+            Loop.pathLine += '\\';
+        Loop.pathLine += FileMask;
+        if (!p.findResults)
+            WritePathLine(p);
+        Loop.pathLinePanel = ActivePanel;
+    }
+    // 5., 6. A changed list: disk figures again, the cursor back, the figures recounted.
+    const bool countChanged = p.count != Loop.previousCount;
+    if (countChanged || ListChanged)
+        NeedDiskInfo = true;
+    if (countChanged || NeedRedraw || ListChanged)
+        RestoreCursor(p, d);
+    // 7. Disk size and free space.
+    if (NeedDiskInfo) {
+        APIRET rc = 0;
+        Loop.diskSizeKB = DiskSizeKB(0, rc);
+        Loop.diskFreeKB = DiskFreeKB(0, rc);
+        NeedRedraw = true;
+    }
+    // 8. Marks.
+    if (Loop.markedCount != Loop.previousMarked) {
+        Loop.previousMarked = Loop.markedCount;
+        NeedCursor = true;
+        Loop.markedBytes = 0;
+        for (int i = 1; i <= p.count; ++i) {
+            FileEntry& e = (*p.entries)[i];
+            if (IsDotEntry(e)) e.marked = 0;
+            if (e.marked) Loop.markedBytes += e.size;
+        }
+    }
+    // 9.
+    Loop.previousCount = p.count;
+    // 10. The page.
+    if (NeedRedraw) {
+        if (ColumnView != Loop.previousView) {
+            DrawColumnHeaders(ColumnView);
+            Loop.previousView = ColumnView;
+        }
+        WritePathLine(p);
+        Loop.rowsShown = DrawPage(*p.entries, p.top, FirstListRow, LastListRow, PageRows, p.count);
+        NeedRedraw = false;
+        Loop.previousCursorRow = 0;
+    }
+    // 11., 12. The cursor bar.
+    if (p.cursorRow > Loop.rowsShown)
+        p.cursorRow = static_cast<std::int16_t>(Loop.rowsShown);
+    if (p.cursorRow != Loop.previousCursorRow)
+        NeedCursor = true;
+    if (NeedCursor && p.count != 0) {
+        if (Loop.previousCursorRow > 0)
+            DrawEntryLine(*p.entries, p.top + Loop.previousCursorRow, FirstListRow + Loop.previousCursorRow - 1, 0);
+        if (p.cursorRow > 0)
+            DrawEntryLine(*p.entries, p.top + p.cursorRow, FirstListRow + p.cursorRow - 1, 1);
+        Loop.previousCursorRow = p.cursorRow;
+        NeedCursor = false;
+    }
+    // 13. The status panel.
+    PanelTotals totals;
+    totals.driveLetter = static_cast<char>('A' + drive - 1);
+    totals.mask = FileMask;
+    totals.diskSizeKB = Loop.diskSizeKB;
+    totals.diskFreeKB = Loop.diskFreeKB;
+    totals.listedBytes = Loop.listedBytes;
+    totals.markedBytes = Loop.markedBytes;
+    totals.eaBytes = Loop.eaBytes;
+    totals.markedCount = Loop.markedCount;
+    totals.realCount = Loop.realCount;
+    DrawStatusPanel(totals);
+    // 14. The vertical scroll bar.
+    p.cursorIndex = static_cast<std::int16_t>(p.top + p.cursorRow);
+    if (p.cursorIndex != Loop.previousCursorIndex) {
+        Loop.thumbRow = DrawVScrollBar(58, FirstListRow, LastListRow, p.cursorIndex, p.count);
+        Loop.previousCursorIndex = p.cursorIndex;
+    }
+    // 15. The position text.
+    {
+        const std::uint8_t old = SetAttr(AttrPanel);
+        PutField(FormatNumber(static_cast<std::uint64_t>(std::max<int>(0, p.cursorIndex)), 4, NumPlain) + "/" +
+                     FormatNumber(static_cast<std::uint64_t>(p.count), 0, NumLeft),
+                 2, 50, 9);
+        SetAttr(old);
+    }
+    // 16.
+    ListChanged = NeedDiskInfo = false;
+    d.savedName.clear();
+    // 17. The row map of the mouse.
+    std::fill(std::begin(Loop.rowMap), std::end(Loop.rowMap), -1);
+    for (int i = 1; i <= Loop.rowsShown && p.top + i <= p.count; ++i)
+        if (FirstListRow + i - 1 < 25)
+            Loop.rowMap[FirstListRow + i - 1] = p.top + i;
+    // 18. A press waits for its double click.
+    if (Loop.previousWasMouse && !Button1Double)
+        WaitForDoubleClick();
+    // 19. One event.
+    MouseEvent event{};
+    KeyCode key = FetchEvent(p, event);
+    Loop.previousWasMouse = key == 0 && (event.fs & (MOUSE_BN1_DOWN | MOUSE_MOTION_WITH_BN1_DOWN | MOUSE_BN2_DOWN |
+                                                     MOUSE_MOTION_WITH_BN2_DOWN)) != 0;
+    if (!Loop.previousWasMouse)
+        Loop.doubleClickSeen = false;
+    // 20. Mouse actions and the Shift search.
+    key = PanelMouseAction(key, event);
+    key = ShiftSearch(key);
+    Loop.previousKey = key;
+    // 21., 22. Remaps, pre-dispatch groups, the command.
+    key = PreDispatch(key);
+    DispatchCommand(key);
+    // 23.
+    AfterCommand(Panels[ActivePanel]);
 }
 
 }  // namespace
@@ -75,24 +351,31 @@ void SetPanelGeometry(int panel)
 
 void PanelSwitch()
 {
-    PanelState& from = Panels[ActivePanel];
     if (SplitScreen) {
+        // The old panel stays on the screen without its bar and mark colours.
         SetAttrRect(FirstListRow, 0, LastListRow, 58, ColorTable.lightGreyBg);
         ActivePanel = 3 - ActivePanel;
         SetPanelGeometry(ActivePanel);
         PanelState& to = Panels[ActivePanel];
-        if (!to.path.empty()) {
-            DosSelectDisk(static_cast<std::uint16_t>(to.path[0] - 'A' + 1));
-            if (DosChDir(to.path) != NO_ERROR)
-                NeedRead = true;
+        APIRET rc = ERROR_PATH_NOT_FOUND;
+        if (to.path.size() >= 2 && to.path[1] == ':') {
+            rc = DosSelectDisk(static_cast<std::uint16_t>(to.path[0] - 'A' + 1));
+            if (rc == NO_ERROR)
+                rc = DosChDir(to.path);
         }
+        if (rc != NO_ERROR) {
+            std::uint16_t drive = CurrentDrive();
+            LogAnotherDisk(drive);
+            NeedRead = true;
+        }
+        Loop.previousCursorIndex = -1;
         NeedRedraw = NeedDiskInfo = true;
         return;
     }
-    if (from.entries && Panels[3 - ActivePanel].entries) {
+    if (Panels[1].entries && Panels[2].entries) {
         ActivePanel = 3 - ActivePanel;
         PanelState& to = Panels[ActivePanel];
-        if (!to.findResults && !to.path.empty() && DosChDir(to.path) == NO_ERROR)
+        if (!to.findResults && to.path.size() >= 2 && DosChDir(to.path) == NO_ERROR)
             DosSelectDisk(static_cast<std::uint16_t>(to.path[0] - 'A' + 1));
         NeedRedraw = NeedDiskInfo = true;
     }
@@ -100,64 +383,40 @@ void PanelSwitch()
 
 void ToggleSplitScreen()
 {
-    static bool everSplit = false;
+    PanelState& p = Panels[ActivePanel];
+    const int index = p.top + p.cursorRow;
+    if (p.entries && index >= 1 && index <= p.count)
+        Drives[CurrentDrive()].savedName = EntryName((*p.entries)[index]);
     ClearRect(3, 0, 20, 58, AttrPanel);
+    const std::uint8_t old = SetAttr(AttrPanelFrame);
     if (!SplitScreen) {
-        SetAttr(AttrPanelFrame);
         HLine(12, 0, 58);
         PutChar(static_cast<char>(0xB4), 12, 59);
+        SplitScreen = true;
+        SetPanelGeometry(ActivePanel);
+        if (ActivePanel == 1) {
+            const PanelState& other = Panels[2].entries ? Panels[2] : Panels[1];
+            DrawPage(*other.entries, other.top, 13, 20, 8, other.count);
+            ClearRect(13, 0, 20, 0, AttrPanel);
+            SetAttrRect(13, 0, 20, 58, ColorTable.lightGreyBg);
+        } else if (Panels[1].entries) {
+            DrawPage(*Panels[1].entries, Panels[1].top, 3, 11, 9, Panels[1].count);
+        }
     } else {
-        SetAttr(AttrPanelFrame);
         PutChar(static_cast<char>(0xB3), 12, 59);
+        SplitScreen = false;
+        SetPanelGeometry(ActivePanel);
     }
-    SplitScreen = !SplitScreen;
-    SetPanelGeometry(ActivePanel);
-    if (!everSplit) {
-        everSplit = true;
+    SetAttr(old);
+    // The very first split: panel 2 starts where panel 1 is.
+    if (Panels[2].path.empty())
         Panels[2].path = Panels[1].path;
-    }
+    Loop.previousCursorIndex = -1;
     NeedRedraw = true;
 }
 
 void MainLoop()
 {
-    LoopState state;
-    MouseEvent event{};
-    for (;;) {
-        PanelState& p = Panels[ActivePanel];
-        int drive = CurrentDrive();
-        if (drive != state.previousDrive) {
-            state.previousDrive = drive;
-            NeedRead = true;
-        }
-        if (NeedRead || p.rereadKeepMarks) {
-            p.findResults = false;
-            p.cursorRow = 1;
-            p.top = 0;
-            NeedRead = p.rereadKeepMarks = false;
-            NeedDiskInfo = NeedRedraw = true;
-        }
-        p.path = CurrentPath();
-        Drives[drive].lastPanelPath = p.path;
-        NeedRedraw = NeedCursor = ListChanged = NeedDiskInfo = false;
-
-        KeyCode key = GetCommand(1, "@!", event, 0);
-        key = RemapKey(key);
-        switch (key) {
-        case KEY_ALT_X:
-            ConfirmQuit(0);
-            break;
-        case KEY_ESC:
-            ConfirmQuit(1);
-            break;
-        case 397:
-            PanelSwitch();
-            break;
-        case KEY_CTRL_ENTER:
-            ToggleSplitScreen();
-            break;
-        default:
-            break;
-        }
-    }
+    for (;;)
+        Cycle();
 }

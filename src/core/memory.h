@@ -5,6 +5,26 @@
 
 #include <cstddef>
 
+// The tags naming the allocation sites in the out-of-memory message.
+inline constexpr const char* OOM_GETMEM = "GetMem()";
+inline constexpr const char* OOM_GETSEGMEM = "GetSegMem()";
+inline constexpr const char* OOM_GETSCRMEM = "GetScrMem()";     // screen buffers
+inline constexpr const char* OOM_ALLOCSCREEN = "AllocScreen()";  // screen copies
+inline constexpr const char* OOM_WINALLOC = "WinAlloc()";       // windows
+inline constexpr const char* OOM_MENUNODE = "AddMenuNode";      // menu nodes
+inline constexpr const char* OOM_ENTRY_ARRAY = "KYP001";        // a panel's entry array
+inline constexpr const char* OOM_REREAD_ARRAY = "KYP003";       // the second array of a re-read keeping marks
+inline constexpr const char* OOM_ENTRY_NAME = "LongFileName";   // the name text of a file entry
+inline constexpr const char* OOM_DIRNAME = "DirName";           // the directory tree
+inline constexpr const char* OOM_DIRNODES = "DirNodes";
+inline constexpr const char* OOM_READTREE_1 = "ReadTree #1";
+inline constexpr const char* OOM_READTREE_2 = "ReadTree #2";
+inline constexpr const char* OOM_KYL002 = "KYL002";
+inline constexpr const char* OOM_KYL003 = "KYL003";
+inline constexpr const char* OOM_KYL004 = "KYL004";
+inline constexpr const char* OOM_KYL005 = "KYL005";
+inline constexpr const char* OOM_EA_VIEWER = "EA001";           // the EA viewer
+
 // A new block from the program's heap; OutOfMemory("GetMem()") on failure.
 void* GetMem(std::size_t size);
 // A new unshared segment of size bytes (DosAllocSeg); OutOfMemory("GetSegMem()") on failure.

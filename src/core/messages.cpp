@@ -168,9 +168,11 @@ int GetMessageText(int number, std::string& out, std::size_t outSize, int file)
     out.clear();
     const char* name = FileName(file);
     if (!name) return 1;
-    if (number < 0 || number > 0xFFFF) return ERROR_MR_MID_NOT_FOUND;
     const std::size_t room = outSize > 0 ? outSize - 1 : 0;
-    const APIRET rc = DosGetMessage({""}, out, room, static_cast<std::uint16_t>(number), name, Store);
+    // A number outside 16 bits is held by no component.
+    const APIRET rc = number < 0 || number > 0xFFFF
+                          ? APIRET(ERROR_MR_MID_NOT_FOUND)
+                          : DosGetMessage({""}, out, room, static_cast<std::uint16_t>(number), name, Store);
     if (rc == NO_ERROR) {
         if (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0) out.resize(out.size() - 2);
         return 0;
@@ -202,7 +204,13 @@ int ShowProgramMessage(int number, const char* caption, std::uint8_t attr)
 const char* GetOsErrorText(int code)
 {
     constexpr std::size_t BufferSize = 3000;
-    static std::string buffer;  // the shared message text buffer
+    // The shared message text buffer: its room is reserved once, so the text stays
+    // where the previous call's pointer points.
+    static std::string buffer = [] {
+        std::string b;
+        b.reserve(BufferSize);
+        return b;
+    }();
     buffer.clear();
     if (code > 0 && code <= 0xFFFF) {
         for (const char* file : {"OSO001.MSG", "NET.MSG"}) {

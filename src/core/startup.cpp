@@ -35,6 +35,8 @@ namespace {
 std::uint8_t* UserScreen = nullptr;
 std::uint16_t UserCursorRow = 0, UserCursorCol = 0;
 VioCursorInfo UserCursorShape;
+GInfoSeg* GlobalInfo = nullptr;
+LInfoSeg* LocalInfo = nullptr;
 
 bool DirectoryExists(const std::string& path)
 {
@@ -172,6 +174,8 @@ void StartUp(const std::vector<std::string>& args)
     PageRows = 18;
     FirstListRow = 3;
     LastListRow = 20;
+    // 9. The information segments: the session type and system version come from them.
+    DosGetInfoSeg(GlobalInfo, LocalInfo);
     // 10. The exit list; hard errors come back as codes.
     DosExitList(EXLST_ADD, ExitListHandler);
     DosError(0);
@@ -224,6 +228,10 @@ void StartUp(const std::vector<std::string>& args)
     if (!cmd.directory.empty())
         DosChDir(cmd.directory);
     FileMask = cmd.fileMask;
+    // 24. The current drive and directory: the loop notices the drive and reads it.
+    std::uint16_t drive = 0;
+    std::uint32_t driveMap = 0;
+    DosQCurDisk(drive, driveMap);
     // 25. The static frame.
     SetAttr(AttrPanelFrame);
     HLineFull(1);

@@ -123,9 +123,18 @@ struct FileStatus {
 
 APIRET DosQFileInfo(HFILE hf, std::uint16_t level, FileStatus& info);
 APIRET DosQPathInfo(const std::string& path, std::uint16_t level, FileStatus& info);  // levels 1, 2
+// Level 4: every EA of the object in the FEALIST byte layout (see DosQPathEAs below);
+// bufferSize is the room the caller offers: 111 when the list is longer.
+APIRET DosQPathInfo(const std::string& path, std::uint16_t level, std::vector<std::uint8_t>& feaList,
+                    std::uint32_t bufferSize);
+APIRET DosQFileInfo(HFILE hf, std::uint16_t level, std::vector<std::uint8_t>& feaList,
+                    std::uint32_t bufferSize);
+// DosSetPathInfo flags: write the change through to the disk before returning.
+constexpr std::uint16_t DSPI_WRTTHRU = 0x0010;
 // Level 1 sets the dates and times (a zero date leaves that stamp alone); the
 // attribute word is set with DosSetFileMode.
-APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileStatus& info);
+APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileStatus& info,
+                      std::uint16_t flags = 0);
 APIRET DosQFileMode(const std::string& path, std::uint16_t& attr);
 APIRET DosSetFileMode(const std::string& path, std::uint16_t attr);
 // Level 1 wildcard renaming: applies the wildcards of edit to source ("*.BAK" on "A.TXT" is "A.BAK").
@@ -157,8 +166,10 @@ APIRET DosQFileEAList(HFILE hf, FeaList& eas);
 // Sets each EA of the list; an entry with an empty value removes that EA.
 APIRET DosSetPathEAs(const std::string& path, const FeaList& eas);
 APIRET DosSetFileEAs(HFILE hf, const FeaList& eas);
-// Level 2 of DosSetPathInfo: the same as DosSetPathEAs.
-APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FeaList& eas);
+// Level 2 of DosSetPathInfo: the same as DosSetPathEAs (DSPI_WRTTHRU in flags
+// writes the EAs through to the disk).
+APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FeaList& eas,
+                      std::uint16_t flags = 0);
 // The FEALIST byte layout of a list, and back (255 when the bytes are not a
 // consistent list).
 std::vector<std::uint8_t> FeaListToBytes(const FeaList& eas);

@@ -140,7 +140,7 @@ void BuildTable(DriveTable& t)
     } else {
         Drive& c = t.drives[2];
         c.mapped = true;
-        c.root = "/";
+        c.root.assign(1, '/');  // (a plain "/" assignment trips a false GCC 12 warning)
         std::vector<std::string> points;
         for (const MountEntry& m : ReadMountInfo()) {
             if (m.mountPoint != "/" && IsRealFileSystem(m.fsType)) points.push_back(m.mountPoint);

@@ -3,8 +3,11 @@
 // EAs: they are left out of lists and sizes and cannot be written as EAs. An EA
 // whose name or value does not fit the FEA record (255 / 65,535 bytes) is not shown.
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -28,6 +31,45 @@ int ListNames(const char* path, int fd, std::vector<char>& names)
         }
         if (errno != ERANGE) return errno;
         const ssize_t need = path ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        if (need < 0) return errno;
+        names.resize(static_cast<std::size_t>(need) + 256);
+    }
+    return ERANGE;
+}
+
+// listxattr relative to a directory descriptor (Linux 6.13 and later): a listing
+// then skips the walk down the whole path for every entry. Older kernels say
+// ENOSYS once and the path form is used from then on.
+#if defined(SYS_listxattrat)
+constexpr long kListXattrAt = SYS_listxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long kListXattrAt = 465;
+#else
+constexpr long kListXattrAt = -1;
+#endif
+std::atomic<bool> gNoListXattrAt{kListXattrAt < 0};
+
+ssize_t ListXattrAt(int dirfd, const char* name, const char* path, char* list, std::size_t size)
+{
+    if (dirfd != AT_FDCWD && !gNoListXattrAt.load(std::memory_order_relaxed)) {
+        const long n = ::syscall(kListXattrAt, dirfd, name, 0u, list, size);
+        if (n >= 0 || errno != ENOSYS) return n;
+        gNoListXattrAt.store(true, std::memory_order_relaxed);
+    }
+    return ::listxattr(path, list, size);
+}
+
+int ListNamesAt(int dirfd, const char* name, const char* path, std::vector<char>& names)
+{
+    if (names.size() < 1024) names.resize(1024);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t n = ListXattrAt(dirfd, name, path, names.data(), names.size());
+        if (n >= 0) {
+            names.resize(static_cast<std::size_t>(n));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+        const ssize_t need = ListXattrAt(dirfd, name, path, nullptr, 0);
         if (need < 0) return errno;
         names.resize(static_cast<std::size_t>(need) + 256);
     }
@@ -67,6 +109,31 @@ std::uint32_t ListSize(const char* path, int fd)
 }
 
 }  // namespace
+
+void XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList)
+{
+    // One listxattr answers both questions; most files have no xattrs at all, and
+    // then nothing else is asked.
+    thread_local std::vector<char> names;
+    stored = 0;
+    cbList = 4;
+    if (ListNamesAt(dirfd, name, hostPath, names) != 0) return;
+    std::size_t i = 0;
+    while (i < names.size()) {
+        const char* xname = names.data() + i;
+        const std::size_t len = ::strnlen(xname, names.size() - i);
+        i += len + 1;
+        const std::string_view full(xname, len);
+        if (full == "user.DOSATTRIB") {
+            stored = StoredBits(hostPath);
+            continue;
+        }
+        if (full.size() <= kUser.size() || full.compare(0, kUser.size(), kUser) != 0) continue;
+        if (IsLayerXattr(full) || full.size() - kUser.size() > 255) continue;
+        const ssize_t v = ValueSize(hostPath, -1, xname);
+        if (v >= 0 && v <= 0xFFFF) cbList += static_cast<std::uint32_t>(5 + full.size() - kUser.size() + v);
+    }
+}
 
 bool IsLayerXattr(std::string_view name)
 {
@@ -232,10 +299,35 @@ APIRET DosSetPathEAs(const std::string& path, const FeaList& eas)
     return WriteEas(r.hostPath.c_str(), -1, eas, r.drive);
 }
 
-APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FeaList& eas)
+APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FeaList& eas, std::uint16_t flags)
 {
     if (level != 2) return ERROR_INVALID_LEVEL;
-    return DosSetPathEAs(path, eas);
+    APIRET rc = DosSetPathEAs(path, eas);
+    if (rc != NO_ERROR || !(flags & DSPI_WRTTHRU)) return rc;
+    Guard g(Lock());
+    Resolved r;
+    if ((rc = Resolve(path, r)) != NO_ERROR) return rc;
+    if (const int e = SyncPath(r.hostPath.c_str())) return DriveError(r.drive, e, false);
+    return NO_ERROR;
+}
+
+APIRET DosQPathInfo(const std::string& path, std::uint16_t level, std::vector<std::uint8_t>& feaList,
+                    std::uint32_t bufferSize)
+{
+    if (level != 4) return ERROR_INVALID_LEVEL;
+    std::uint32_t needed = 0;
+    return DosQPathEAs(path, feaList, bufferSize, needed);
+}
+
+APIRET DosQFileInfo(HFILE hf, std::uint16_t level, std::vector<std::uint8_t>& feaList, std::uint32_t bufferSize)
+{
+    if (level != 4) return ERROR_INVALID_LEVEL;
+    FeaList eas;
+    const APIRET rc = DosQFileEAList(hf, eas);
+    if (rc != NO_ERROR) return rc;
+    if (FeaListSize(eas) > bufferSize) return ERROR_BUFFER_OVERFLOW;
+    feaList = FeaListToBytes(eas);
+    return NO_ERROR;
 }
 
 APIRET DosQFileEAList(HFILE hf, FeaList& eas)

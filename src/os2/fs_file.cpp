@@ -236,18 +236,19 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
         return rc;
     }
 
+    // A device name wins over any file, as on OS/2; host files of such names are
+    // shown mangled, so they stay reachable under that name.
     int unit = 0;
     const Device dev = DeviceOf(name, unit);
-    Resolved r;
-    rc = Resolve(name, r);
-    if (dev != Device::None && (rc != NO_ERROR || !r.exists)) {
+    if (dev != Device::None) {
         if ((rc = OpenDevice(dev, unit, openMode, f)) != NO_ERROR) return rc;
         action = FILE_EXISTED;
         const int fd = f.fd;
         if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
         return rc;
     }
-    if (rc != NO_ERROR) return rc;
+    Resolved r;
+    if ((rc = Resolve(name, r)) != NO_ERROR) return rc;
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
 
     const char* host = r.hostPath.c_str();

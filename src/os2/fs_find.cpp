@@ -65,17 +65,18 @@ bool TakeEntry(Search& s, int dirfd, const char* name, std::string_view hostName
 {
     HostStat st;
     if (StatAt(dirfd, name, st) != 0) return false;  // vanished since the listing
-    const bool needXattrs = !st.dangling;
     std::uint16_t stored = 0;
-    if (needXattrs) {
+    std::uint32_t cbList = 4;
+    if (!st.dangling) {  // a dangling link has no xattrs to ask for
         s.pathBuf.resize(s.dirHost.size());
         s.pathBuf.append(hostName);
-        stored = StoredBits(s.pathBuf.c_str());
+        if (s.level == 2) XattrSummary(dirfd, name, s.pathBuf.c_str(), stored, cbList);
+        else stored = StoredBits(s.pathBuf.c_str());
     }
     const std::uint16_t attr = AttributesOf(st, hostName, stored);
     if (!Wanted(attr, s.attr)) return false;
     Fill(st, attr, buf);
-    if (s.level == 2) buf.cbList = needXattrs ? EaListSizeOfPath(s.pathBuf.c_str()) : 4;
+    if (s.level == 2) buf.cbList = cbList;
     return true;
 }
 
@@ -94,13 +95,26 @@ APIRET Next(Search& s, FileFindBuf& buf)
         --s.dotsPending;
         const char* name = dot ? "." : "..";
         if (!(s.attr & FILE_DIRECTORY) || !MatchWildcard(s.pattern, name)) continue;
-        std::vector<std::string> comps = s.dirHostComps;
-        if (!dot) comps.pop_back();
-        const std::string host = JoinHost(DriveAt(s.drive)->root, comps);
+        // "." is the open directory itself; ".." is the parent on the way as named
+        // (a directory entered through a link has another parent on the host).
+        std::string host;
+        if (dot) {
+            host.assign(s.dirHost, 0, s.dirHost.size() - 1);
+        } else {
+            std::vector<std::string> comps = s.dirHostComps;
+            comps.pop_back();
+            host = JoinHost(DriveAt(s.drive)->root, comps);
+        }
+        const int at = dot ? ::dirfd(s.dir.get()) : AT_FDCWD;
+        const char* atName = dot ? "." : host.c_str();
         HostStat st;
-        if (StatAt(AT_FDCWD, host.c_str(), st) != 0) continue;
-        Fill(st, AttributesOf(st, {}, StoredBits(host.c_str())), buf);
-        if (s.level == 2) buf.cbList = EaListSizeOfPath(host.c_str());
+        if (StatAt(at, atName, st) != 0) continue;
+        std::uint16_t stored = 0;
+        std::uint32_t cbList = 4;
+        if (s.level == 2) XattrSummary(at, atName, host.c_str(), stored, cbList);
+        else stored = StoredBits(host.c_str());
+        Fill(st, AttributesOf(st, {}, stored), buf);
+        if (s.level == 2) buf.cbList = cbList;
         buf.achName = name;
         return NO_ERROR;
     }
@@ -167,30 +181,39 @@ APIRET DosFindFirst2(const std::string& pattern, HDIR& hdir, std::uint16_t attr,
     auto s = std::make_unique<Search>();
     s->attr = attr;
     s->level = level;
-    Resolved r;
-    if ((rc = Resolve(pattern, r, kAllowWildcards | kKeepLastAsGiven)) != NO_ERROR) return rc;
-    if (r.isRoot()) return ERROR_NO_MORE_FILES;  // "X:\" names no entry
-    s->drive = r.drive;
-    s->pattern = r.shown.back();
-    s->dirHostComps.assign(r.host.begin(), r.host.end() - 1);
-    const Drive* d = DriveAt(r.drive);
-    s->dirHost = JoinHost(d->root, s->dirHostComps);
-    if (s->dirHost.back() != '/') s->dirHost.push_back('/');
-    s->pathBuf = s->dirHost;
-    s->pathBuf.reserve(s->dirHost.size() + 256);
+    // A listing opens its directory anyway: the first try takes the way as named and
+    // lets the open check it (a tree scan lists thousands of directories).
+    for (unsigned trust = kTrustExactWay;; trust = 0) {
+        Resolved r;
+        if ((rc = Resolve(pattern, r, kAllowWildcards | kKeepLastAsGiven | trust)) != NO_ERROR) return rc;
+        if (r.isRoot()) return ERROR_NO_MORE_FILES;  // "X:\" names no entry
+        s->drive = r.drive;
+        s->pattern = r.shown.back();
+        if (trust && !HasWildcards(s->pattern)) continue;
+        s->dirHostComps.assign(r.host.begin(), r.host.end() - 1);
+        const Drive* d = DriveAt(r.drive);
+        s->dirHost = JoinHost(d->root, s->dirHostComps);
+        if (s->dirHost.back() != '/') s->dirHost.push_back('/');
+        s->pathBuf = s->dirHost;
+        s->pathBuf.reserve(s->dirHost.size() + 256);
 
-    if (!HasWildcards(s->pattern)) {
-        // One name: looked up exactly first, then without regard to case.
-        bool found = false;
-        std::string dirNoSlash = JoinHost(d->root, s->dirHostComps);
-        if ((rc = LookupComponent(r.drive, dirNoSlash, s->pattern, s->singleHost, found)) != NO_ERROR) return rc;
-        if (!found) return ERROR_NO_MORE_FILES;
-        s->single = true;
-    } else {
-        DIR* dir = ::opendir(s->dirHost.c_str());
-        if (!dir) return DriveError(r.drive, errno, true);
-        s->dir.reset(dir);
-        s->dotsPending = s->dirHostComps.empty() ? 0 : 2;
+        if (!HasWildcards(s->pattern)) {
+            // One name: looked up exactly first, then without regard to case.
+            bool found = false;
+            std::string dirNoSlash = JoinHost(d->root, s->dirHostComps);
+            if ((rc = LookupComponent(r.drive, dirNoSlash, s->pattern, s->singleHost, found)) != NO_ERROR) return rc;
+            if (!found) return ERROR_NO_MORE_FILES;
+            s->single = true;
+        } else {
+            DIR* dir = ::opendir(s->dirHost.c_str());
+            if (!dir) {
+                if (trust && (errno == ENOENT || errno == ENOTDIR)) continue;  // not as named: look it up
+                return DriveError(r.drive, errno, true);
+            }
+            s->dir.reset(dir);
+            s->dotsPending = s->dirHostComps.empty() ? 0 : 2;
+        }
+        break;
     }
     rc = Next(*s, buf);
     all[handle] = rc == NO_ERROR ? std::move(s) : nullptr;

@@ -36,8 +36,9 @@ void FromStatx(const struct statx& sx, HostStat& st)
 std::uint16_t ParseStored(const char* buf, ssize_t n)
 {
     if (n < 3 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return 0;
-    unsigned value = 0;
-    for (ssize_t i = 2; i < n; ++i) {
+    // Samba keeps Windows bits beyond ours (sparse, offline, ...): up to 32 bits.
+    std::uint32_t value = 0;
+    for (ssize_t i = 2; i < n && i < 10; ++i) {
         const char c = buf[i];
         unsigned digit;
         if (c >= '0' && c <= '9') digit = c - '0';
@@ -45,7 +46,6 @@ std::uint16_t ParseStored(const char* buf, ssize_t n)
         else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
         else break;  // Samba's binary form carries the hex text first, NUL-terminated
         value = (value << 4) | digit;
-        if (value > 0xFFFF) return 0;
     }
     return static_cast<std::uint16_t>(value & kStoredMask);
 }
@@ -160,6 +160,15 @@ int StatAt(int dirfd, const char* name, HostStat& st)
     st.size = 0;
     st.blocks = 0;
     return 0;
+}
+
+int SyncPath(const char* hostPath)
+{
+    const int fd = ::open(hostPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    const int e = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;  // EINVAL: nothing to sync (a device)
+    ::close(fd);
+    return e;
 }
 
 int StatFd(int fd, HostStat& st)
@@ -299,7 +308,7 @@ APIRET DosSetFileMode(const std::string& path, std::uint16_t attr)
     return NO_ERROR;
 }
 
-APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileStatus& info)
+APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileStatus& info, std::uint16_t flags)
 {
     APIRET rc = NO_ERROR;
     if (Injected("DosSetPathInfo", rc)) return rc;
@@ -322,5 +331,8 @@ APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileSt
     }
     // The host keeps no settable birth time: the creation stamp is left as it is.
     if (::utimensat(AT_FDCWD, r.hostPath.c_str(), times, 0) != 0) return DriveError(r.drive, errno, false);
+    if (flags & DSPI_WRTTHRU) {
+        if (const int e = SyncPath(r.hostPath.c_str())) return DriveError(r.drive, e, false);
+    }
     return NO_ERROR;
 }

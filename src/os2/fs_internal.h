@@ -91,6 +91,8 @@ struct Resolved {
 enum : unsigned {
     kAllowWildcards = 1,  // the last component may hold * and ?
     kKeepLastAsGiven = 2, // do not look the last component up (wildcard pattern)
+    kTrustExactWay = 4,   // take the directories on the way as named, unchecked: the
+                          // caller opens the result and resolves again when that fails
 };
 // Resolves an OS/2 path: the drive, each component exactly first, then without regard
 // to case (mangled names included); the last component need not exist.
@@ -120,6 +122,8 @@ struct HostStat {
 // the attributes. Returns errno, 0 on success.
 int StatAt(int dirfd, const char* name, HostStat& st);
 int StatFd(int fd, HostStat& st);
+// Writes the object's data and metadata through to the disk (errno, 0 on success).
+int SyncPath(const char* hostPath);
 // Stored attribute bits (hidden, system, archive) from user.DOSATTRIB.
 std::uint16_t StoredBits(const char* hostPath);
 std::uint16_t StoredBitsFd(int fd);
@@ -150,6 +154,9 @@ int FileHandleFd(HFILE hf, int* drive = nullptr);
 // EA list size of a host path (follows links) or descriptor; 4 = empty or unsupported.
 std::uint32_t EaListSizeOfPath(const char* hostPath);
 std::uint32_t EaListSizeOfFd(int fd);
+// The stored attribute bits and the EA list size of a host path together; name is
+// the same object relative to dirfd (AT_FDCWD: use hostPath alone).
+void XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList);
 // Reads all EAs into a list (errno, 0 on success; ENOTSUP gives an empty list).
 int ReadEas(const char* hostPath, int fd, FeaList& eas);
 // Sets the list on a path or descriptor; returns an OS/2 code.

@@ -5,6 +5,7 @@
 // the host name, goes before the extension. Mangled names resolve back by a lookup
 // in their directory; the ones handed out are remembered so that a copy made under
 // such a name gets the original host name.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -129,12 +130,19 @@ bool HostToShown(std::string_view host, std::string& shown)
 
     char tag[8];
     std::snprintf(tag, sizeof tag, "~%04X", NameHash(host));
-    const std::size_t dot = shown.rfind('.');
-    if (dot == std::string::npos || dot == 0 || shown.find_first_not_of('.') == std::string::npos) {
-        shown.append(tag);
-    } else {
-        shown.insert(dot, tag);
+    constexpr std::size_t kTag = 5, kMaxName = 255;
+    std::size_t dot = shown.rfind('.');
+    if (dot == std::string::npos || dot == 0 || shown.find_first_not_of('.') == std::string::npos) dot = shown.size();
+    // The tag must not push the name beyond what a component may hold, or the
+    // file could not be named at all: the stem (then the extension) gives way.
+    if (shown.size() + kTag > kMaxName) {
+        std::string ext = shown.substr(dot);
+        if (ext.size() > kMaxName - kTag - 1) ext.resize(kMaxName - kTag - 1);
+        shown.resize(std::min(dot, kMaxName - kTag - ext.size()));
+        dot = shown.size();
+        shown.append(ext);
     }
+    shown.insert(dot, tag);
     return false;
 }
 

@@ -238,6 +238,33 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
         p.remove_prefix(j < p.size() ? j + 1 : j);
     }
 
+    // The directories on the way are usually named exactly as they are on the host:
+    // one stat of the whole way then stands for a lookup per component.
+    std::vector<std::string> exact(comps.size());
+    bool exactWay = false;
+    {
+        std::vector<std::string> way = out.host;
+        bool ok = true, any = false;
+        for (std::size_t i = 0; ok && i + 1 < comps.size(); ++i) {
+            switch (ClassifyComponent(comps[i], false)) {
+            case CompKind::Dot: break;
+            case CompKind::DotDot:
+                if (!way.empty()) way.pop_back();
+                break;
+            case CompKind::Name:
+                ok = ShownToHost(comps[i], exact[i]);
+                way.push_back(exact[i]);
+                any = true;
+                break;
+            case CompKind::Invalid: ok = false; break;
+            }
+        }
+        struct stat st {};
+        exactWay = ok && any &&
+                   ((flags & kTrustExactWay) ||
+                    (::stat(JoinHost(d->root, way).c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+    }
+
     out.exists = true;
     std::string shownName;
     for (std::size_t i = 0; i < comps.size(); ++i) {
@@ -267,8 +294,13 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
         std::string hostName;
         bool found = false;
         mode_t mode = 0;
-        const APIRET rc = LookupComponent(drive, dirHost, comp, hostName, found, &mode);
-        if (rc != NO_ERROR) return rc;
+        if (exactWay && !last) {
+            hostName = std::move(exact[i]);
+            found = true;
+            mode = S_IFDIR;
+        } else if (const APIRET rc = LookupComponent(drive, dirHost, comp, hostName, found, &mode); rc != NO_ERROR) {
+            return rc;
+        }
         if (!last) {
             if (!found) return DriveError(drive, ENOENT, true);
             if (!S_ISDIR(mode)) {
@@ -292,6 +324,10 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
         const CompKind k = ClassifyComponent(comps.back(), false);
         if (k == CompKind::Dot || k == CompKind::DotDot) out.exists = true;
     }
+    // The whole path, current directory included, must fit what OS/2 programs hold.
+    std::size_t length = 3;
+    for (const std::string& sname : out.shown) length += sname.size() + 1;
+    if (length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
     out.hostPath = JoinHost(d->root, out.host);
     return NO_ERROR;
 }

@@ -344,13 +344,13 @@ APIRET KbdGetFocus(std::uint16_t wait, HKBD hkbd)
     if (wait != IO_WAIT && wait != IO_NOWAIT)
         return ERROR_KBD_INVALID_IOWAIT;
     std::lock_guard<std::mutex> lock(g_inMutex);
-    return ValidKbd(hkbd) ? NO_ERROR : ERROR_KBD_INVALID_HANDLE;
+    return ValidKbd(hkbd) ? APIRET{NO_ERROR} : ERROR_KBD_INVALID_HANDLE;
 }
 
 APIRET KbdFreeFocus(HKBD hkbd)
 {
     std::lock_guard<std::mutex> lock(g_inMutex);
-    return ValidKbd(hkbd) ? NO_ERROR : ERROR_KBD_INVALID_HANDLE;
+    return ValidKbd(hkbd) ? APIRET{NO_ERROR} : ERROR_KBD_INVALID_HANDLE;
 }
 
 // ---- Mou calls -------------------------------------------------------------------------

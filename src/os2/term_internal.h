@@ -44,6 +44,7 @@ void RendererAttach(TermBackend* backend);
 // user's screen (cursor, attributes and shape given back); both write to the backend.
 void RendererEnter();
 void RendererLeave();
+// The program's screen is shown (lock-free: signal handlers ask it).
 bool RendererShown();
 // The terminal changed size: repaint everything at the next flush.
 void RendererResize();

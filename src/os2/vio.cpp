@@ -54,7 +54,7 @@ std::atomic<std::uint16_t> g_critOwner{0};
 
 std::mutex g_outMutex;
 TermBackend* g_backend = nullptr;
-bool g_shown = false;
+std::atomic<bool> g_shown{false};  // read without the lock by signal handlers
 bool g_frameValid = false;
 std::array<Cell, kCells> g_frame;
 int g_termRows = kRows;
@@ -396,10 +396,17 @@ void FlushLocked()
         g_backend->GetSize(g_termRows, g_termCols);
         if (g_termRows <= 0 || g_termCols <= 0)
             g_termRows = kRows, g_termCols = kCols;
-        body += "\x1b[0m\x1b[H\x1b[2J";
-        g_sgr = -1;
+        // Truecolor: the erase fills with the palette's black, not the theme's background.
+        body += "\x1b[0m";
+        if (g_colors > 256)
+            body += SgrCodes(-1, 0x07);
+        body += "\x1b[H\x1b[2J";
+        g_sgr = 0x07;
         g_tRow = 0;
         g_tCol = 0;
+        // What the terminal shows after that erase: the frame to draw against.
+        g_frame.fill(Cell{' ', 0x07});
+        g_frameValid = true;
     }
     FrameBuilder fb(cells, body);
     fb.Cells();
@@ -516,14 +523,17 @@ void RendererLeave()
 
 bool RendererShown()
 {
-    std::lock_guard<std::mutex> lock(g_outMutex);
-    return g_shown;
+    return g_shown.load();
 }
 
 void RendererResize()
 {
     std::lock_guard<std::mutex> lock(g_outMutex);
     g_frameValid = false;
+    // The terminal may have lost the cursor state too (a resumed stop): send it again.
+    g_cursorShown = -1;
+    if (g_shapeSent >= 0)
+        g_shapeSent = -1;
     FlushLocked();
 }
 

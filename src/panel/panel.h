@@ -1,8 +1,9 @@
 // The file panel's records and routines in one include: entries and reading
 // (entries.h), masks (mask.h), numbers, dates and case (format.h), marking and sorting
-// (sort.h), column views and entry lines (views.h).
+// (sort.h), column views and entry lines (views.h), and drawing (display.h).
 #pragma once
 
+#include "panel/display.h"
 #include "panel/entries.h"
 #include "panel/format.h"
 #include "panel/mask.h"

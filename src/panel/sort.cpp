@@ -12,7 +12,11 @@
 #include "panel/entries.h"
 #include "panel/mask.h"
 #include "panel/views.h"
+#include "console/window.h"
+#include "core/core.h"
+#include "ui/box.h"
 #include "ui/form.h"
+#include "ui/menu.h"
 
 int SortMode = SortNotChosen;
 int SortDirection = -1;
@@ -251,10 +255,16 @@ int CompareEntries(const FileEntry& a, const FileEntry& b, const SortOrder& orde
     switch (order.mode) {
     case SortBySize:
         // Equal sizes: the first characters of the names as long as a's name; a name that
-        // is the beginning of the other counts as equal.
-        return FoldedCompare(EntryName(a), EntryName(b), EntryName(a).size());
-    case SortByExtension:
-        return FoldedCompare(EntryName(a), EntryName(b), a.nameLength);
+        // is the beginning of the other counts as equal, whichever of the two it is, so
+        // that comparing b with a gives the opposite of comparing a with b.
+        return FoldedCompare(EntryName(a), EntryName(b),
+                             std::min(EntryName(a).size(), EntryName(b).size()));
+    case SortByExtension: {
+        // The same over a's name length as read from the directory.
+        const std::size_t la = a.nameLength;
+        const std::size_t lb = EntryName(b).size();
+        return FoldedCompare(EntryName(a), EntryName(b), std::min(la, lb));
+    }
     default:
         return 0;
     }
@@ -371,4 +381,234 @@ void SortEntries(EntryArray& entries, int count, const SortOrder& sortOrder)
 void SortEntries(EntryArray& entries, int count)
 {
     SortEntries(entries, count, CurrentSortOrder());
+}
+
+// ---- Sort dialog ----------------------------------------------------------------------
+
+namespace {
+
+struct SortChoice {
+    const char* label;  // with the "~" of its hotkey; null for the separator line
+    char key;
+};
+
+constexpr SortChoice FileListChoices[] = {
+    {"~Name", 'N'}, {"~Attribute", 'A'}, {"~Date", 'D'}, {"~Extension", 'E'},
+    {"~Size", 'S'}, {nullptr, 0},        {"~+ Ascending", '+'}, {"~- Descending", '-'},
+};
+constexpr SortChoice DirListChoices[] = {
+    {"~Name", 'N'}, {"~Size", 'S'}, {"~Treesize", 'T'}, {"~EAs", 'E'},
+};
+
+bool IsCurrentChoice(int kind, char key, int listSortMode)
+{
+    if (kind == 2) {
+        switch (key) {
+        case 'N': return listSortMode == 0;
+        case 'S': return listSortMode == 1;
+        case 'T': return listSortMode == 2;
+        case 'E': return listSortMode == 3;
+        default: return false;
+        }
+    }
+    switch (key) {
+    case 'N': return SortMode == SortByName;
+    case 'A': return SortMode == SortByAttribute;
+    case 'D': return SortMode == SortByDate;
+    case 'E': return SortMode == SortByExtension;
+    case 'S': return SortMode == SortBySize;
+    case '+': return SortDirection == 1;
+    case '-': return SortDirection == -1;
+    default: return false;
+    }
+}
+
+class SortMenu {
+public:
+    SortMenu(int kind, int listSortMode)
+        : kind_(kind), listSortMode_(listSortMode),
+          choices_(kind == 2 ? DirListChoices : FileListChoices),
+          count_(kind == 2 ? static_cast<int>(std::size(DirListChoices))
+                           : static_cast<int>(std::size(FileListChoices))),
+          width_(kind == 2 ? 16 : 20)
+    {
+        WinAlloc(win_);
+        WinSetTitle(win_, "Sort Mode");
+        win_->width = static_cast<std::int16_t>(width_);
+        win_->height = static_cast<std::int16_t>(count_ + 1);  // frame, the lines, frame
+        win_->flags = WF_SINGLE | WF_SHADOW | WF_CENTER;
+        win_->attr = ColorTable.cyanBg;
+        win_->buttonStyle = 4;
+        WinOpen(win_);
+        WinDraw(win_);
+        // Start on the current mode's line, so that Enter keeps it.
+        for (int i = 0; i < count_; ++i) {
+            if (choices_[i].label && IsCurrentChoice(kind_, choices_[i].key, listSortMode_)) {
+                selected_ = i;
+                break;
+            }
+        }
+    }
+    ~SortMenu()
+    {
+        WinClose(win_, 1);
+        WinFree(win_);
+    }
+    SortMenu(const SortMenu&) = delete;
+    SortMenu& operator=(const SortMenu&) = delete;
+
+    int Run();
+
+private:
+    int LineRow(int i) const { return win_->top + 1 + i; }
+    void Draw() const;
+    void DrawLine(int i) const;
+    void Move(int step);
+    int ChoiceAt(const MouseEvent& event) const;
+
+    int kind_;
+    int listSortMode_;
+    const SortChoice* choices_;
+    int count_;
+    int width_;
+    int selected_ = 0;
+    Window* win_ = nullptr;
+};
+
+void SortMenu::DrawLine(int i) const
+{
+    const int row = LineRow(i);
+    const int left = win_->left + 1;
+    const int inner = width_ - 1;
+    if (choices_[i].label == nullptr) {
+        SetAttr(win_->attr);
+        HLine(row, left, left + inner - 1);
+        PutChar(static_cast<char>(0xC3), row, win_->left);
+        PutChar(static_cast<char>(0xB4), row, win_->left + width_);
+        return;
+    }
+    std::string text = "   ";
+    std::size_t hot = std::string::npos;
+    for (const char* p = choices_[i].label; *p; ++p) {
+        if (*p == '~') {
+            hot = text.size();
+            continue;
+        }
+        text += *p;
+    }
+    text.resize(static_cast<std::size_t>(inner), ' ');
+    if (IsCurrentChoice(kind_, choices_[i].key, listSortMode_)) {
+        text[0] = CheckMark;
+    }
+    const bool isSelected = i == selected_;
+    SetAttr(isSelected ? AttrMenuSel : win_->attr);
+    PutStrAt(text, row, left);
+    if (hot != std::string::npos) {
+        SetAttr(isSelected ? AttrKeyHot : AttrMenuHot);
+        PutChar(text[hot], row, left + static_cast<int>(hot));
+    }
+}
+
+void SortMenu::Draw() const
+{
+    for (int i = 0; i < count_; ++i) {
+        DrawLine(i);
+    }
+}
+
+void SortMenu::Move(int step)
+{
+    const int old = selected_;
+    int i = selected_;
+    do {
+        i = (i + step + count_) % count_;
+    } while (choices_[i].label == nullptr);
+    selected_ = i;
+    DrawLine(old);
+    DrawLine(selected_);
+}
+
+// The line under a mouse event: -1 outside the window, -2 on the window but not on a
+// choice.
+int SortMenu::ChoiceAt(const MouseEvent& event) const
+{
+    if (!PointInRect(event, win_->top, win_->left, win_->top + win_->height, win_->left + width_)) {
+        return -1;
+    }
+    const int i = event.row - win_->top - 1;
+    if (i < 0 || i >= count_ || choices_[i].label == nullptr) {
+        return -2;
+    }
+    return i;
+}
+
+int SortMenu::Run()
+{
+    Draw();
+    for (;;) {
+        MouseEvent event{};
+        KeyCode key = GetCommand(0, "@!", event, 0);
+        if (key == 0) {
+            if ((event.fs & (MOUSE_BN1_DOWN | MOUSE_MOTION_WITH_BN1_DOWN | MOUSE_BN2_DOWN |
+                             MOUSE_MOTION_WITH_BN2_DOWN)) == 0) {
+                continue;  // releases and plain motion
+            }
+            const int at = ChoiceAt(event);
+            if (at == -1) {
+                return 0;
+            }
+            if (at >= 0) {
+                selected_ = at;
+                Draw();
+                return choices_[at].key;
+            }
+            continue;
+        }
+        switch (key) {
+        case KEY_ESC: return 0;
+        case KEY_UP: Move(-1); continue;
+        case KEY_DOWN: Move(1); continue;
+        case KEY_HOME: selected_ = 0; Draw(); continue;
+        case KEY_END: selected_ = count_ - 1; Draw(); continue;
+        case KEY_ENTER: return choices_[selected_].key;
+        default: break;
+        }
+        for (int i = 0; i < count_; ++i) {
+            if (choices_[i].label != nullptr && key == choices_[i].key) {
+                return choices_[i].key;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int SortDialog(int kind, int listSortMode)
+{
+    const std::uint8_t saved = GetAttr();
+    int key = 0;
+    {
+        SortMenu menu(kind == 2 ? 2 : 1, listSortMode);
+        key = menu.Run();
+    }
+    SetAttr(saved);
+    return key;
+}
+
+int ApplySortChoice(int key)
+{
+    switch (key) {
+    case 'N': SortMode = SortByName; break;
+    case 'A': SortMode = SortByAttribute; break;
+    case 'D': SortMode = SortByDate; break;
+    case 'E': SortMode = SortByExtension; break;
+    case 'S': SortMode = SortBySize; break;
+    case '+': SortDirection = 1; break;
+    case '-': SortDirection = -1; break;
+    default: return 0;
+    }
+    if (SortMode == SortByName || SortMode == SortByExtension) {
+        SortDirection = -1;
+    }
+    return 1;
 }

@@ -61,3 +61,19 @@ int CompareEntries(const FileEntry& a, const FileEntry& b);
 // Sorts entries first..count, first being 2 when entry 1 is "." or "..", else 1.
 void SortEntries(EntryArray& entries, int count, const SortOrder& order);
 void SortEntries(EntryArray& entries, int count);
+
+// ---- Sort dialog ----------------------------------------------------------------------
+
+// The "Sort Mode" choice window: kind 1 for the file list (Name, Attribute, Date,
+// Extension, Size, then Ascending and Descending, CheckMark on SortMode's line and on
+// SortDirection's), kind 2 for the directory list (Name, Size, Treesize, EAs, CheckMark
+// on the line of listSortMode 0 to 3). Arrow keys move, Enter or a line's letter
+// chooses, Esc or a press outside the window leaves. Returns the chosen line's key
+// ('N', 'A', 'D', 'E', 'S', '+', '-' or 'N', 'S', 'T', 'E'), 0 for Esc. Changes no
+// setting: the caller applies the choice (ApplySortChoice for the file list).
+int SortDialog(int kind, int listSortMode = 0);
+// The file list's reaction to a key of SortDialog(1): sets SortMode or SortDirection;
+// when the mode is then Name or Extension (which ignore the direction) the direction
+// goes back to -1. Returns 1 when the list is to be sorted again, 0 for Esc (0) or a
+// key that is no choice.
+int ApplySortChoice(int key);

@@ -450,8 +450,13 @@ KeyCode ErrorBox(int rc, const char* text, std::uint16_t mode)
     ScreenCopy screen;
     DosBeep(100, 150);
 
+    // A blank caller text (a field padded with blanks) would only shift the system's
+    // text off centre: it is left out.
     std::string message = text ? text : "";
-    if (message.find_first_not_of(' ') != std::string::npos) message += "||";
+    if (message.find_first_not_of(' ') != std::string::npos)
+        message += "||";
+    else
+        message.clear();
     message += GetOsErrorText(rc);
     if (mode & EB_CONTINUE) message += "||Continue ?";
     if (mode & EB_RETRY) message += "||Retry ?";

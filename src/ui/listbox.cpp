@@ -178,8 +178,12 @@ KeyCode ListRunner::ReadEvent(MouseEvent& event)
         MouseEvent at = repeatEvent_;
         at.row = MouseRow;
         at.col = MouseCol;
+        const KeyCode held = repeat_;
         KeyCode key = 0;
-        if (!BarHit(at, key) || key == 0) repeat_ = 0;
+        if (!BarHit(at, key) || key != held) {
+            repeat_ = 0;
+            return 0;
+        }
         if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT)
             DosSleep(LINE_REPEAT_MS);
         return key;

@@ -279,7 +279,7 @@ void LayoutColumns(ListTable& l)
         const int width = ColumnWidth(l, column);
         if (type != CellType::Hidden) {
             c.start = static_cast<std::uint16_t>(pos);
-            if (!c.title.empty()) {
+            if (!c.title.empty() && type != CellType::Key) {
                 const std::string title = c.title.substr(0, LIST_TITLE_MAX);
                 if (l.headingLine.size() < pos + title.size()) l.headingLine.resize(pos + title.size(), ' ');
                 l.headingLine.replace(static_cast<std::size_t>(pos), title.size(), title);
@@ -577,11 +577,17 @@ KeyCode Runner::ReadEvent(MouseEvent& event)
 {
     event = MouseEvent{};
     if (repeat_ != 0 && Button1Down) {
+        // The bar under the still-held pointer decides again; paging stops once the
+        // thumb has reached the pointer (the direction would turn).
         MouseEvent at = repeatEvent_;
         at.row = MouseRow;
         at.col = MouseCol;
+        const KeyCode held = repeat_;
         KeyCode key = 0;
-        if (!BarHit(at, key) || key == 0) repeat_ = 0;
+        if (!BarHit(at, key) || key != held) {
+            repeat_ = 0;
+            return 0;
+        }
         if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT) DosSleep(40);
         return key;
     }
@@ -839,7 +845,7 @@ std::string DurationText(std::uint32_t s)
 {
     char text[32];
     const unsigned hours = s / 3600, minutes = (s % 3600) / 60, seconds = s % 60;
-    if (hours < 24) {
+    if (s <= 24u * 3600u) {
         std::snprintf(text, sizeof text, "%2u.%02u.%02u", hours, minutes, seconds);
     } else {
         const unsigned days = s / 86400, dayHours = (s % 86400) / 3600;

@@ -44,6 +44,8 @@ enum : std::uint16_t {
     LO_MARKS = 0x0100,        // rows can be marked (Space, mouse)
     LO_DRAGMARK = 0x0200,     // clicks and drags toggle the marks of the rows they touch
     LO_FIND = 0x0400,         // Find (F) and Next Find (N)
+                              // 0x0800 is accepted (the comparison results set it) and
+                              // has no effect
     LO_SCROLL = 0x1000,       // no bar, the keys move the view; position line "Line :"
     LO_NOCLICKMARK = 0x2000,  // a click does not clear the marks
 };
@@ -214,9 +216,10 @@ void ListPositionLine(ListTable& list);
 // "dd.mm.yy hh:mm:ss" of the local time of t (seconds since 1970-01-01 00:00 UTC; values
 // before 1980-01-01 00:00 UTC count as that); the day blank-padded. 17 characters.
 std::string DateTimeText(std::int32_t t);
-// 8 characters. Below 24 hours: hours (blank-padded, 2), ".", minutes, ".", seconds
-// (" 1.05.08"). From 24 hours on: days (blank-padded, 2; "**" above 99), "D", hours,
-// ".", minutes (" 1D02.03"): the seconds give way to the days.
+// 8 characters. Up to 24 hours: hours (blank-padded, 2), ".", minutes, ".", seconds
+// (" 1.05.08", "24.00.00"). Above 24 hours: days (blank-padded, 2; "**" above 99), "D",
+// the hours of the last day, ".", minutes (" 1D02.03"): beyond a day the seconds say
+// less than the hours, so they give way.
 std::string DurationText(std::uint32_t s);
 
 // The text of row (0-based) as drawn: the whole line, no horizontal offset, trailing

@@ -2,6 +2,7 @@
 // texts, character for character ("~" marks the hotkey part); keys are the codes the
 // entries return, the same as typing the key they name.
 #include "core/core.h"
+#include "panel/display.h"
 #include "panel/views.h"
 #include "ui/menu.h"
 
@@ -88,9 +89,13 @@ const MenuTableRow FilePanelMenu[] = {
 
 bool SplitScreenSetting() { return SplitScreen; }
 bool EaDisplaySetting() { return ShowEaSizes; }
+// Confirmation starts on, so its switch must take the setting too: a switch that only
+// toggled with Alt+C would show the opposite of the setting from the start.
+bool ConfirmSetting() { return ConfirmOn; }
 
 const MenuSwitchSource FilePanelSwitches[] = {
     {24, EaDisplaySetting},
+    {302, ConfirmSetting},
     {10, SplitScreenSetting},
 };
 

@@ -232,6 +232,14 @@ TEST_F(ScreenTest, SaveAndRestoreRectUseAbsoluteRows)
     EXPECT_EQ(vterm::Text(4, 10, 3), "abc");
     EXPECT_EQ(vterm::Text(5, 10, 3), "def");
     EXPECT_EQ(vterm::Text(0, 63, 17), "                 ");  // top is not 0: no clock
+
+    // a rectangle on row 0 brings the clock back with it
+    PutStrAt("menu", 0, 60);
+    SaveRect(buffer.get(), 0, 60, 1, 79);
+    ClearScreen(0x07);
+    RestoreRect(buffer.get(), 0, 60, 1, 79);
+    EXPECT_EQ(vterm::Text(0, 60, 20), "men" + std::string(kClock));
+    EXPECT_EQ(vterm::Text(4, 10, 3), "   ");  // nothing outside the rectangle
 }
 
 TEST_F(ScreenTest, WholeScreenCopiesAndTheClock)

@@ -1,5 +1,6 @@
 // Windows and the window stack on the virtual terminal.
 #include <string>
+#include <vector>
 
 #include "console_fixture.h"
 #include "ui/box.h"
@@ -168,6 +169,57 @@ TEST_F(WindowTest, StackLinksWindowsInOpeningOrder)
     EXPECT_EQ(TopWindow(), head);
 }
 
+// Every cell, character and attribute, of the whole screen.
+std::string Cells()
+{
+    std::string out;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            out.push_back(static_cast<char>(vterm::Char(r, c)));
+            out.push_back(static_cast<char>(vterm::Attr(r, c)));
+        }
+    return out;
+}
+
+TEST_F(WindowTest, NestedWindowsGiveBackEveryCellExactly)
+{
+    // a busy background: every row different in text and colour, the clock on row 0
+    for (int r = 0; r < 25; ++r) {
+        SetAttr(static_cast<std::uint8_t>(0x10 * (r % 8) + (r % 16)));
+        PutStrAt(std::string(80, static_cast<char>('A' + r)), r, 0);
+    }
+    DrawClock();
+    struct Level {
+        int top, left, height, width;
+        std::uint16_t flags;
+        std::uint8_t attr;
+        const char* title;
+    } levels[] = {
+        {2, 2, 12, 50, WF_DOUBLE | WF_SHADOW, 0x1E, "First"},
+        {0, 0, 9, 60, WF_CENTER | WF_SINGLE | WF_SHADOW, 0x30, "Second"},
+        {0, 60, 6, 19, WF_DOUBLE, 0x4F, ""},                 // on row 0, under the clock
+        {10, 5, 5, 30, WF_NOCLEAR | WF_SCROLLUP, 0x70, "T"},
+    };
+    Window* head = TopWindow();
+    std::vector<std::string> before;
+    std::vector<Window*> open;
+    for (const Level& l : levels) {
+        before.push_back(Cells());
+        Window* win = MakeWindow(l.top, l.left, l.height, l.width, l.flags, l.attr, l.title);
+        WinOpen(win);
+        WinDraw(win);
+        WinPutStr(win, "text inside", 1, 1, 0x0F);
+        PutStrAt("text elsewhere", 24, 40);  // drawn later outside the window: discarded too
+        open.push_back(win);
+    }
+    while (!open.empty()) {
+        Close(open.back(), 1);
+        open.pop_back();
+        EXPECT_EQ(Cells(), before[open.size()]) << "after closing window " << open.size() + 1;
+        EXPECT_EQ(TopWindow(), open.empty() ? head : open.back());
+    }
+}
+
 TEST_F(WindowTest, NoClearDrawsOnlyTheTitle)
 {
     ClearScreen(0x5F);
@@ -258,7 +310,7 @@ TEST_F(WindowTest, ButtonRowOnTheSecondLastRow)
     EXPECT_NE(row.find("Cancel"), std::string::npos) << row;
     Button* cancel = win->buttons->next;
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(vterm::Attr(15, cancel->left + 2), AttrButton);
+    EXPECT_EQ(vterm::Attr(15, cancel->right - 1), AttrButton);  // the last letter, not the hotkey
     EXPECT_GE(cancel->left, 10);
     EXPECT_LE(cancel->right, 68);
 

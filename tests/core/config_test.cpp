@@ -3,8 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "core/config.h"
@@ -18,7 +22,10 @@ namespace {
 // Points ConfigText at a text for one test and puts the old value back.
 class ConfigFromText {
 public:
-    explicit ConfigFromText(std::string text) : text_(std::move(text)), old_(ConfigText) { ConfigText = text_.c_str(); }
+    explicit ConfigFromText(std::string text, bool loaded = true) : text_(std::move(text)), old_(ConfigText)
+    {
+        ConfigText = loaded ? text_.c_str() : nullptr;
+    }
     ~ConfigFromText() { ConfigText = old_; }
 
 private:
@@ -80,6 +87,66 @@ TEST(Config, LookupRules)
     EXPECT_EQ(out, "");
 }
 
+// What hand-written files mean, read through the features that use the keys.
+TEST(Config, EdgeCasesOfHandWrittenFiles)
+{
+    auto shell = [] {
+        std::string s = "CMD.EXE";
+        ConfigCommandShell(s);
+        return s;
+    };
+    auto mouse = [] {
+        std::uint16_t row = 16, col = 8;
+        ConfigMouseScale(row, col);
+        return std::to_string(row) + " " + std::to_string(col);
+    };
+    auto buffer = [] { return std::to_string(ConfigViewBufferSize()); };
+    auto mono = [] { return std::to_string(ConfigMono()); };
+    auto editor = [] { return ConfigEditorLine(); };
+    auto pathList = [] {
+        PathListClear();
+        LoadPathList();
+        std::string all;
+        for (std::size_t i = 1; i <= PATHLIST_ENTRIES && !PathList[i].empty(); ++i) all += PathList[i] + ";";
+        PathListClear();
+        return all;
+    };
+    auto everything = [&] {
+        return shell() + "|" + mouse() + "|" + buffer() + "|" + mono() + "|" + editor() + "|" + pathList() + "|" +
+               std::to_string(ConfigDiskSpaceCycle()) + "|" + ConfigSwapPath(3) + "|" + ConfigExtension("TXT");
+    };
+    const struct {
+        const char* what;
+        std::string ini;
+        std::function<std::string()> read;
+        std::string expected;
+        bool loaded = true;
+    } cases[] = {
+        {"section and key case, blanks around =", "[misc]\r\ncomspec = C:\\4OS2\\4OS2.EXE\r\n", shell,
+         "C:\\4OS2\\4OS2.EXE"},
+        {"all = signs after the key", "[MISC]\r\nCOMSPEC==X.EXE\r\n", shell, "X.EXE"},
+        {"commented out", "[MISC]\r\n;COMSPEC=X.EXE\r\n", shell, "CMD.EXE"},
+        {"comment after leading blanks", "[MISC]\r\n   ;COMSPEC=X.EXE\r\n", shell, "CMD.EXE"},
+        {"empty COMSPEC ignored", "[MISC]\r\nCOMSPEC=\r\n", shell, "CMD.EXE"},
+        {"path list: last line on top", "[PathList]\r\nA\r\nB\r\nC\r\n", pathList, "C;B;A;"},
+        {"only the row factor", "[MouseSpeed]\r\nrow=4\r\n", mouse, "4 8"},
+        {"BufferSize 1000 ignored", "[FileView]\r\nBufferSize=1000\r\n", buffer, "32000"},
+        {"BufferSize 32001 ignored", "[FileView]\r\nBufferSize=32001\r\n", buffer, "32000"},
+        {"BufferSize 2048 used", "[FileView]\r\nBufferSize=2048\r\n", buffer, "2048"},
+        {"BufferSize 4096 used", "[FileView]\r\nBufferSize=4096\r\n", buffer, "4096"},
+        {"BufferSize 32000 used", "[FileView]\r\nBufferSize=32000\r\n", buffer, "32000"},
+        {"BufferSize not a number", "[FileView]\r\nBufferSize=big\r\n", buffer, "32000"},
+        {"last list line without CR LF", "[Editor]\r\nEPM.EXE /PM", editor, "EPM.EXE /PM"},
+        {"mono ON", "[Misc]\r\nmono=ON\r\n", mono, "1"},
+        {"mono ON and a blank is not set", "[Misc]\r\nmono=ON \r\n", mono, "0"},
+        {"no file at all: every default", "", everything, "CMD.EXE|16 8|32000|0||||5|C:\\OS2\\SYSTEM|", false},
+    };
+    for (const auto& c : cases) {
+        ConfigFromText ini(c.ini, c.loaded);
+        EXPECT_EQ(c.read(), c.expected) << c.what;
+    }
+}
+
 TEST(Config, BooleansAndNumbers)
 {
     struct BoolCase {
@@ -92,14 +159,13 @@ TEST(Config, BooleansAndNumbers)
     }
     EXPECT_EQ(GetConfigBool("[Misc]\r\n", "Misc", "mono"), 0);
 
-    struct BufferCase {
+    const struct {
         const char* value;
-        std::uint16_t size;
-    } sizes[] = {{"1000", 32000}, {"32001", 32000}, {"2048", 2048}, {"4096", 4096},
-                 {"32000", 32000}, {"abc", 32000}, {"-4096", 32000}, {"  8192", 8192}};
-    for (const BufferCase& b : sizes) {
-        ConfigFromText ini(std::string("[FileView]\r\nBufferSize=") + b.value + "\r\n");
-        EXPECT_EQ(ConfigViewBufferSize(), b.size) << b.value;
+        std::uint16_t cycle;
+    } cycles[] = {{"30", 30}, {"0", 1}, {"abc", 1}, {"-5", 1}, {"1", 1}};
+    for (const auto& c : cycles) {
+        ConfigFromText ini(std::string("[Refresh]\r\nDiskSpace=") + c.value + "\r\n");
+        EXPECT_EQ(ConfigDiskSpaceCycle(), c.cycle) << c.value;
     }
 
     EXPECT_EQ(ConfigNumber(" -12x"), -12);
@@ -246,9 +312,10 @@ protected:
         std::random_device rd;
         dir_ = std::filesystem::temp_directory_path() / ("kyp_cfg_" + std::to_string(rd()));
         std::filesystem::create_directories(dir_ / "etc");
-        oldDrives_ = Env("KYP_DRIVES");
-        oldDpath_ = Env("DPATH");
-        oldPath_ = Env("PATH");
+        for (const char* name : SavedNames) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(v != nullptr, v ? v : "");
+        }
         setenv("KYP_DRIVES", ("C=" + dir_.string()).c_str(), 1);
         setenv("DPATH", (dir_ / "etc").c_str(), 1);
         setenv("PATH", (dir_ / "bin").c_str(), 1);
@@ -256,9 +323,12 @@ protected:
     }
     void TearDown() override
     {
-        Restore("KYP_DRIVES", oldDrives_);
-        Restore("DPATH", oldDpath_);
-        Restore("PATH", oldPath_);
+        for (std::size_t i = 0; i < std::size(SavedNames); ++i) {
+            if (saved_[i].first)
+                setenv(SavedNames[i], saved_[i].second.c_str(), 1);
+            else
+                unsetenv(SavedNames[i]);
+        }
         Os2ReloadDriveTable();
         std::filesystem::remove_all(dir_);
     }
@@ -266,20 +336,9 @@ protected:
     {
         std::ofstream(dir_ / "etc" / "KYP.INI", std::ios::binary) << bytes;
     }
-    static std::string Env(const char* name)
-    {
-        const char* v = std::getenv(name);
-        return v ? std::string(1, '=') + v : std::string();
-    }
-    static void Restore(const char* name, const std::string& saved)
-    {
-        if (saved.empty())
-            unsetenv(name);
-        else
-            setenv(name, saved.c_str() + 1, 1);
-    }
+    static constexpr const char* SavedNames[] = {"KYP_DRIVES", "DPATH", "PATH", "HOME", "XDG_CONFIG_HOME"};
     std::filesystem::path dir_;
-    std::string oldDrives_, oldDpath_, oldPath_;
+    std::vector<std::pair<bool, std::string>> saved_;
 };
 
 TEST_F(ConfigFile, NotFoundLeavesDefaults)
@@ -289,16 +348,55 @@ TEST_F(ConfigFile, NotFoundLeavesDefaults)
     EXPECT_EQ(config, nullptr);
 }
 
-TEST_F(ConfigFile, FoundAlongDpathCaseInsensitively)
+// Where the file is found: along DPATH, else along PATH; without DPATH the layer's
+// default puts the user's configuration folder and /etc/kyp2 on it.
+TEST_F(ConfigFile, SearchOrder)
 {
-    std::ofstream(dir_ / "etc" / "kyp.ini", std::ios::binary) << "[Refresh]\r\nDiskSpace=30\r\n";
-    const char* config = nullptr;
-    ASSERT_EQ(LoadConfig("KYP.INI", config), 0);
-    ASSERT_NE(config, nullptr);
-    std::string value;
-    EXPECT_EQ(GetConfigValue(config, "Refresh", "DiskSpace", value, 21, 0), 0);
-    EXPECT_EQ(value, "30");
-    FreeSegMem(const_cast<char*>(config));
+    const struct {
+        const char* what;
+        const char* fileIn;    // folder below the fixture holding the file
+        const char* fileName;  // its name on disk
+        const char* dpath;     // folders below the fixture; "" unsets DPATH (the layer's default)
+        const char* xdg;       // XDG_CONFIG_HOME below the fixture, "" unset
+    } cases[] = {
+        {"along DPATH", "etc", "KYP.INI", "etc", ""},
+        {"name case ignored", "etc", "kyp.ini", "etc", ""},
+        {"second DPATH entry", "more", "KYP.INI", "etc:more", ""},
+        {"along PATH when DPATH lacks it", "bin", "KYP.INI", "etc", ""},
+        {"default DPATH: XDG_CONFIG_HOME/kyp2", "xdg/kyp2", "KYP.INI", "", "xdg"},
+        {"default DPATH: ~/.config/kyp2", "home/.config/kyp2", "KYP.INI", "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("[Refresh]\r\nDiskSpace=") + c.what + "\r\n";
+        std::filesystem::create_directories(dir_ / c.fileIn);
+        std::ofstream(dir_ / c.fileIn / c.fileName, std::ios::binary) << text;
+        if (*c.dpath) {
+            std::string dpath;
+            for (std::string_view rest = c.dpath; !rest.empty();) {
+                const std::size_t colon = rest.find(':');
+                if (!dpath.empty()) dpath += ':';
+                dpath += (dir_ / std::string(rest.substr(0, colon))).string();
+                rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            }
+            setenv("DPATH", dpath.c_str(), 1);
+        } else {
+            unsetenv("DPATH");
+            if (*c.xdg)
+                setenv("XDG_CONFIG_HOME", (dir_ / c.xdg).c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+            setenv("HOME", (dir_ / "home").c_str(), 1);
+            DosSetDefaultDPath();
+        }
+        const char* config = nullptr;
+        ASSERT_EQ(LoadConfig("KYP.INI", config), 0) << c.what;
+        ASSERT_NE(config, nullptr);
+        std::string value;
+        EXPECT_EQ(GetConfigValue(config, "Refresh", "DiskSpace", value, 100, 0), 0) << c.what;
+        EXPECT_EQ(value, c.what);
+        FreeSegMem(const_cast<char*>(config));
+        std::filesystem::remove(dir_ / c.fileIn / c.fileName);
+    }
 }
 
 // Outside bytes never crash the lookups, values stay cut to their out sizes.
@@ -337,10 +435,11 @@ TEST_F(ConfigFile, BadFiles)
     }
 }
 
-// Found but not readable (a directory of that name): the status box, then defaults.
+// Found but not readable (a link to nothing: the search sees an empty file, the open
+// fails even for root): the status box, then defaults.
 TEST_F(ConfigFile, FoundButNotReadable)
 {
-    std::filesystem::create_directories(dir_ / "etc" / "KYP.INI");
+    std::filesystem::create_symlink(dir_ / "gone", dir_ / "etc" / "KYP.INI");
     vterm::Install();
     vterm::SetSleepScale(0.1);
     InitScreenGeometry();

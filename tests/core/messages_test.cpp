@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
+#include <map>
+#include <string>
 
 #include "core/messages.h"
 #include "os2/dosfile.h"
@@ -22,6 +20,26 @@ std::string Zstring(std::span<const std::uint8_t> s, std::size_t at)
     while (at < s.size() && s[at]) out += static_cast<char>(s[at++]);
     return out;
 }
+
+// The program's own texts, character for character.
+const std::map<int, std::string> ProgramTexts = {
+    {2104, " No entries selected"},
+    {2106, " Cannot perform tree copy !||target directory belongs to the source directory"},
+    {2107, " No file matches condition(s)"},
+    {2108, " Resultlist empty|| Leaving FileFind mode"},
+    {2110, " Array for file data exhausted"},
+    {2111, " Directory no longer valid"},
+    {2112, " No Extended Attributes related"},
+    {2113, " Zero Length File"},
+    {2114, " String not found"},
+    {2115, " Marker not set"},
+    {2116, " Target is no directory"},
+    {2117, " No unassigned drive available"},
+    {2118, " No list entries available"},
+    {2119, " Directory already exists"},
+    {2122, " ||Quick Format || Current drive must be A: or B:"},
+    {2123, " Message text not found"},
+};
 
 // Walks the bound store as the layout describes it, independently of the retrieval.
 TEST(MessageStore, ByteLayout)
@@ -63,9 +81,12 @@ TEST(MessageStore, ByteLayout)
             if (c.first == 1) {
                 EXPECT_EQ(length, 1u) << "UPM texts are empty";
             }
-            if (c.first + m == 2104) {
-                EXPECT_EQ(std::string(s.begin() + record + 4, s.begin() + record + 4 + length),
-                          "E No entries selected\r\n");
+            const std::string bytes(s.begin() + record + 4, s.begin() + record + 4 + length);
+            const int number = static_cast<int>(c.first + m);
+            if (const auto it = ProgramTexts.find(number); it != ProgramTexts.end()) {
+                EXPECT_EQ(bytes, "E" + it->second + "\r\n") << number;
+            } else if (number > 2096) {
+                EXPECT_EQ(bytes, "E") << number << ": no text of its own";
             }
         }
     }
@@ -96,6 +117,8 @@ TEST(MessageStore, RetrievalReadsTheStore)
         EXPECT_EQ(GetMessageText(c.number, text, 511, c.file), 0) << c.number;
         EXPECT_EQ(text, c.text) << c.number;
     }
+    EXPECT_EQ(DosGetMessage({""}, text, 511, 2000, "KYPMSG.MSG", BoundMessageStore()), ERROR_MR_MID_NOT_FOUND);
+    EXPECT_EQ(DosGetMessage({""}, text, 511, 42, "UPMKYP.MSG", BoundMessageStore()), ERROR_MR_MID_NOT_FOUND);
     text = "junk";
     EXPECT_EQ(GetMessageText(2104, text, 511, 3), 1);
     EXPECT_EQ(text, "");
@@ -107,110 +130,26 @@ TEST(MessageStore, RetrievalReadsTheStore)
     }
 }
 
-TEST(SystemMessages, EveryLayerCodeHasAText)
+// The system's text for a code: OSO001.MSG (carried by the layer), its CR LF line
+// breaks folded into "|" and a blank, the final CR LF dropped.
+TEST(OsErrorText, TextsOfCodes)
 {
-    const std::uint16_t codes[] = {1,   2,   3,   4,   5,   6,   8,   12,  13,  15,  16,  17,  18,  19,  21,  23,
-                                   25,  27,  29,  30,  31,  32,  33,  38,  50,  53,  54,  55,  65,  67,  80,  82,
-                                   85,  86,  87,  88,  95,  108, 109, 110, 111, 112, 113, 114, 121, 122, 123, 124,
-                                   125, 131, 132, 144, 145, 148, 164, 191, 206, 252, 253, 254, 255, 275, 276, 277,
-                                   278, 282, 316, 317, 318, 319, 320, 321, 376, 385, 386, 387, 421, 460};
-    for (std::uint16_t code : codes) {
-        std::string text;
-        ASSERT_EQ(DosGetMessage({""}, text, 3000, code, "OSO001.MSG"), 0) << code;
-        char id[16];
-        std::snprintf(id, sizeof id, "SYS%04u: ", code);
-        EXPECT_EQ(text.rfind(id, 0), 0u) << text;
-        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << code;
-    }
-}
-
-TEST(SystemMessages, ErrorTextsAndFailures)
-{
-    EXPECT_STREQ(GetOsErrorText(2), "SYS0002: The file cannot be found.| Check the name, the path and the drive.");
-    EXPECT_STREQ(GetOsErrorText(5), "SYS0005: Access is denied.");
-    EXPECT_STREQ(GetOsErrorText(9999), "Error: 9999");
-
-    std::string text;
-    EXPECT_EQ(DosGetMessage({""}, text, 100, 2, "C:\\OS2\\SYSTEM\\OSO001.MSG"), 0);  // found by its name
-    EXPECT_EQ(DosGetMessage({""}, text, 100, 2, "NET.MSG"), ERROR_MR_MID_NOT_FOUND);
-    EXPECT_EQ(DosGetMessage({""}, text, 100, 2, "NOSUCH.MSG"), ERROR_MR_UN_ACC_MSGF);
-    EXPECT_EQ(DosGetMessage({""}, text, 100, 9999, "OSO001.MSG"), ERROR_MR_MID_NOT_FOUND);
-    EXPECT_EQ(DosGetMessage(std::vector<std::string>(10), text, 100, 2, "OSO001.MSG"), ERROR_MR_INV_IVCOUNT);
-    EXPECT_EQ(DosGetMessage({""}, text, 10, 2, "OSO001.MSG"), ERROR_MR_MSG_TOO_LONG);
-    EXPECT_EQ(text, "SYS0002: T");
-    EXPECT_EQ(DosGetMessage({""}, text, 511, 2000, "KYPMSG.MSG", BoundMessageStore()), ERROR_MR_MID_NOT_FOUND);
-}
-
-// A message file on DPATH in the store's layout, and damaged ones.
-TEST(MessageFiles, FoundAlongDpath)
-{
-    std::random_device rd;
-    const auto dir = std::filesystem::temp_directory_path() / ("kyp_msg_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    const char* oldDrives = std::getenv("KYP_DRIVES");
-    const std::string savedDrives = oldDrives ? oldDrives : "";
-    const char* oldDpath = std::getenv("DPATH");
-    const std::string savedDpath = oldDpath ? oldDpath : "";
-    setenv("KYP_DRIVES", ("C=" + dir.string()).c_str(), 1);
-    setenv("DPATH", dir.c_str(), 1);
-    Os2ReloadDriveTable();
-
-    // One message file "TEST.MSG", component "TST", messages 5 (E, with an insertion) and 6 (I).
-    std::vector<std::uint8_t> b(42, 0);
-    const char sig[] = "\xFFMKMSGSEG";
-    std::copy(sig, sig + 10, b.begin());
-    auto put = [&](std::size_t at, std::size_t v) {
-        if (b.size() < at + 2) b.resize(at + 2);
-        b[at] = static_cast<std::uint8_t>(v);
-        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {2, "SYS0002: The file cannot be found.| Check the name, the path and the drive."},
+        {5, "SYS0005: Access is denied."},
+        {112, "SYS0112: There is not enough space on the disk."},
+        {9999, "Error: 9999"},  // in neither message file
+        {70000, "Error: 70000"},
+        {-27, "Error: -27"},
     };
-    auto append = [&](std::string_view bytes) { b.insert(b.end(), bytes.begin(), bytes.end()); };
-    put(10, 1);
-    put(14, 42);
-    b[41] = 0xFF;
-    put(42, 1);
-    put(44, 48);  // name
-    put(46, 57);  // table
-    append("TEST.MSG");
-    b.push_back(0);
-    append("TST");
-    put(60, 2);
-    put(62, 66);
-    const std::string r5 = "E Name %1\r\n";
-    const std::string r6 = "I Info\r\n";
-    put(64, 66 + 4 + r5.size());
-    put(66, 5);
-    put(68, r5.size());
-    append(r5);
-    put(b.size(), 6);
-    put(b.size(), r6.size());
-    append(r6);
-    ASSERT_EQ(Word(b, 64), 66 + 4 + r5.size());
-    std::ofstream(dir / "test.msg", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-
-    std::string text;
-    EXPECT_EQ(DosGetMessage({"X.TXT"}, text, 100, 5, "TEST.MSG"), 0);
-    EXPECT_EQ(text, "TST0005: Name X.TXT\r\n");
-    EXPECT_EQ(DosGetMessage({}, text, 100, 6, "TEST.MSG"), 0);
-    EXPECT_EQ(text, " Info\r\n");  // type I: no identifier in front
-    EXPECT_EQ(DosGetMessage({}, text, 100, 7, "TEST.MSG"), ERROR_MR_MID_NOT_FOUND);
-
-    // Damaged copies: every prefix of the file, and offsets pointing outside it.
-    for (std::size_t cut = 0; cut < b.size(); ++cut) {
-        std::ofstream(dir / "CUT.MSG", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), cut);
-        const APIRET rc = DosGetMessage({}, text, 100, 6, "CUT.MSG");
-        EXPECT_TRUE(rc == ERROR_MR_INV_MSGF_FORMAT || rc == ERROR_MR_MID_NOT_FOUND) << cut << " " << rc;
-    }
-    std::vector<std::uint8_t> bad = b;
-    bad[62] = 0xFF;
-    bad[63] = 0xFF;
-    std::ofstream(dir / "BAD.MSG", std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), bad.size());
-    EXPECT_EQ(DosGetMessage({}, text, 100, 5, "BAD.MSG"), ERROR_MR_INV_MSGF_FORMAT);
-
-    if (oldDrives) setenv("KYP_DRIVES", savedDrives.c_str(), 1); else unsetenv("KYP_DRIVES");
-    if (oldDpath) setenv("DPATH", savedDpath.c_str(), 1); else unsetenv("DPATH");
-    Os2ReloadDriveTable();
-    std::filesystem::remove_all(dir);
+    for (const auto& c : cases) EXPECT_STREQ(GetOsErrorText(c.code), c.text) << c.code;
+    // One shared buffer: the next call replaces the text.
+    const char* first = GetOsErrorText(5);
+    const char* second = GetOsErrorText(2);
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace

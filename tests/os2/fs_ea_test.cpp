@@ -35,6 +35,26 @@ TEST_F(EaTest, SetQueryAndRemoveEas)
     FeaList back;
     ASSERT_EQ(FeaListFromBytes(bytes.data(), bytes.size(), back), 0);
     ASSERT_EQ(back.list.size(), 2u);
+    std::vector<std::uint8_t> viaInfo;
+    EXPECT_EQ(DosQPathInfo("C:\\f", 4, viaInfo, st.cbList - 1), ERROR_BUFFER_OVERFLOW);
+    ASSERT_EQ(DosQPathInfo("C:\\f", 4, viaInfo, st.cbList), 0);
+    EXPECT_EQ(viaInfo, bytes);
+    HFILE hf = 0;
+    std::uint16_t action = 0;
+    ASSERT_EQ(DosOpen("C:\\f", hf, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_SHARE_DENYNONE), 0);
+    ASSERT_EQ(DosQFileInfo(hf, 4, viaInfo, 65496), 0);
+    EXPECT_EQ(viaInfo, bytes);
+    EXPECT_EQ(DosQFileInfo(hf, 4, viaInfo, 8), ERROR_BUFFER_OVERFLOW);
+    DosClose(hf);
+    // Values as another program wrote them, binary bytes included.
+    Run("setfattr -n user.BIN -v 0x00ff10 " + Quote((c / "f").string()));
+    ASSERT_EQ(DosQPathEAList("C:\\f", back), 0);
+    bool sawBinary = false;
+    for (const Fea& fea : back.list) {
+        if (fea.name == "BIN") sawBinary = fea.value == std::vector<std::uint8_t>{0x00, 0xFF, 0x10};
+    }
+    EXPECT_TRUE(sawBinary);
+    Run("setfattr -x user.BIN " + Quote((c / "f").string()));
     bytes[4 + 1] = 200;  // a name length beyond the list
     EXPECT_EQ(FeaListFromBytes(bytes.data(), bytes.size(), back), ERROR_EA_LIST_INCONSISTENT);
 
@@ -114,6 +134,31 @@ TEST_F(EaTest, AttributeBitsInModeAndDosAttrib)
     EXPECT_EQ(now.fdateLastAccess, st.fdateLastAccess);
     set.fdateLastWrite = PackDate(1, 13, 2000);  // there is no month 13
     EXPECT_EQ(DosSetPathInfo("C:\\f", 1, set), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(EaTest, StoredBitsInEverySambaForm)
+{
+    if (!HaveTool("setfattr")) GTEST_SKIP() << "setfattr (package attr) is not installed";
+    struct Row {
+        const char* value;  // as given to setfattr -v
+        std::uint16_t attr;
+    };
+    const Row rows[] = {
+        {"0x3078323200", FILE_HIDDEN | FILE_ARCHIVED},                  // "0x22" NUL
+        {"0x3078323000040004000000", FILE_ARCHIVED},                     // Samba 4: hex text, NUL, version...
+        {"0x30784130", FILE_ARCHIVED},                                  // "0xA0": 0x80 normal is not ours
+        {"0x3078323032", FILE_HIDDEN},                                  // "0x202": sparse besides
+        {"0x30783030303030303234", FILE_SYSTEM | FILE_ARCHIVED},        // "0x00000024"
+        {"garbage", 0},
+    };
+    Write(c / "f", "");
+    for (const Row& r : rows) {
+        Run(std::string("setfattr -n user.DOSATTRIB -v ") + (r.value[0] == '0' ? r.value : Quote(r.value)) + " " +
+            Quote((c / "f").string()));
+        std::uint16_t attr = 0xFFFF;
+        ASSERT_EQ(DosQFileMode("C:\\f", attr), 0) << r.value;
+        EXPECT_EQ(attr, r.attr) << r.value;
+    }
 }
 
 TEST_F(EaTest, DatesAreClampedToWhatFdateHolds)

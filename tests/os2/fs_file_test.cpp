@@ -1,5 +1,7 @@
 // Files: open flags and modes, share modes, data, the refusals of delete, move and
 // make-directory, devices, simulated and real failures, DosEditName.
+#include <random>
+
 #include "fs_fixture.h"
 
 namespace {
@@ -123,6 +125,16 @@ TEST_F(FileTest, DevicesAndStandardHandles)
     EXPECT_EQ(n, 0u);
     DosClose(hf);
     EXPECT_FALSE(fs::exists(c / "nul.txt"));
+    // The device wins over a host file of that name (which is shown mangled).
+    Write(c / "nul", "file");
+    ASSERT_EQ(DosOpen("C:\\NUL", hf, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE), 0);
+    EXPECT_EQ(DosWrite(hf, "gone", 4, n), 0);
+    DosClose(hf);
+    EXPECT_EQ(Slurp(c / "nul"), "file");
+    if (!fs::exists("/dev/ttyS8")) {
+        EXPECT_EQ(DosOpen("COM9", hf, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, kRead), ERROR_NOT_READY);
+    }
 }
 
 TEST_F(FileTest, SimulatedFailuresLoseNothing)
@@ -171,18 +183,137 @@ TEST_F(FileTest, DiskFullOnASmallTmpfs)
     std::system(("umount " + Quote(small.string())).c_str());
 }
 
-TEST_F(FileTest, UnreadableDirectory)
+TEST_F(FileTest, RefusalsOfTheUsersRights)
 {
+    if (IsRoot()) {
+        if (!HaveTool("setpriv")) GTEST_SKIP() << "root reads everything and setpriv is missing";
+        EXPECT_EQ(RerunAsNobody(), "");
+        return;
+    }
     fs::create_directories(c / "closed");
     Write(c / "closed" / "f", "");
     fs::permissions(c / "closed", fs::perms::none);
-    if (IsRoot()) GTEST_SKIP() << "root reads every directory; the refusal cannot be shown";
     EXPECT_EQ(List("C:\\closed\\*").size(), 0u);
     HDIR h = HDIR_CREATE;
     FileFindBuf buf;
     std::uint16_t count = 1;
     EXPECT_EQ(DosFindFirst("C:\\closed\\*", h, 0x17, buf, count), ERROR_ACCESS_DENIED);
     EXPECT_EQ(DosChDir("C:\\closed"), ERROR_ACCESS_DENIED);
+    FileStatus st;
+    EXPECT_EQ(DosQPathInfo("C:\\closed\\f", 1, st), ERROR_ACCESS_DENIED);
+
+    // Searchable but not readable: names are found as typed, not in another case.
+    fs::create_directories(c / "blind");
+    Write(c / "blind" / "Exact.txt", "seen");
+    fs::permissions(c / "blind", fs::perms::owner_exec);
+    std::string s;
+    ASSERT_EQ(ReadAll("C:\\blind\\Exact.txt", s), 0);
+    EXPECT_EQ(s, "seen");
+    EXPECT_EQ(ReadAll("C:\\blind\\EXACT.TXT", s), ERROR_OPEN_FAILED);
+
+    // A directory the user may not write into.
+    fs::create_directories(c / "locked");
+    Write(c / "locked" / "in", "");
+    fs::permissions(c / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(DosDelete("C:\\locked\\in"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMkDir("C:\\locked\\sub"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WriteNew("C:\\locked\\new", "x"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosMove("C:\\locked\\in", "C:\\out"), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(c / "locked" / "in"));
+
+    // A drive root the user may not change keeps its label.
+    MapDrives("C=" + c.string() + ";L=" + (c / "locked").string(), c);
+    FsInfo label;
+    label.volumeLabel = "NOPE";
+    EXPECT_EQ(DosSetFSInfo(12, 2, label), ERROR_ACCESS_DENIED);
+    MapDrives("C=" + c.string() + ";L=/", c);
+    EXPECT_EQ(DosSetFSInfo(12, 2, label), ERROR_ACCESS_DENIED);  // not the user's own
+}
+
+TEST_F(FileTest, WholeDriveAccessOnAFloppyImage)
+{
+    if (!HaveTool("mkfs.fat")) GTEST_SKIP() << "mkfs.fat (package dosfstools) is not installed";
+    const fs::path img = base / "floppy.img";
+    ASSERT_EQ(Run("mkfs.fat -C -n KYPDISK " + Quote(img.string()) + " 1440 >/dev/null && echo ok"), "ok\n");
+    fs::create_directories(base / "fd");
+    MapDrives("C=" + c.string() + ";A=" + (base / "fd").string() + "," + img.string(), c);
+    HFILE hf = 0;
+    std::uint16_t action = 0;
+    ASSERT_EQ(DosOpen("A:", hf, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_FLAGS_DASD | OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), 0);
+    std::uint8_t sector[512];
+    std::uint32_t n = 0;
+    ASSERT_EQ(DosRead(hf, sector, sizeof sector, n), 0);
+    ASSERT_EQ(n, 512u);
+    EXPECT_EQ(sector[510], 0x55);
+    EXPECT_EQ(sector[511], 0xAA);
+    EXPECT_EQ(sector[11] | (sector[12] << 8), 512);          // bytes per sector
+    EXPECT_EQ(sector[19] | (sector[20] << 8), 2880);         // sectors of a 1.44 MB disk
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(sector) + 43, 11), "KYPDISK    ");
+    std::uint64_t pos = 0;
+    ASSERT_EQ(DosChgFilePtr(hf, 512, FILE_BEGIN, pos), 0);  // the first FAT
+    ASSERT_EQ(DosRead(hf, sector, 3, n), 0);
+    EXPECT_EQ(sector[0], 0xF0);  // media byte of a 1.44 MB disk
+    EXPECT_EQ(sector[1], 0xFF);
+    ASSERT_EQ(DosClose(hf), 0);
+    EXPECT_EQ(Run("fsck.fat -n " + Quote(img.string()) + " >/dev/null && echo clean"), "clean\n");
+
+    EXPECT_EQ(DosOpen("C:", hf, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_FLAGS_DASD), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(DosOpen("Q:", hf, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_FLAGS_DASD), ERROR_INVALID_DRIVE);
+    fs::remove(img);
+    EXPECT_EQ(DosOpen("A:", hf, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_FLAGS_DASD), ERROR_NOT_READY);
+}
+
+TEST_F(FileTest, CopyThroughTheLayerKeepsDataEasDatesAndAttributes)
+{
+    // What a file copy does: EAs read at level 4, the target made with them by
+    // DosOpen2, the data in blocks, then dates and attributes.
+    std::string data;
+    std::mt19937 random(7);
+    for (int i = 0; i < 300000; ++i) data.push_back(static_cast<char>(random()));
+    Write(c / "src.bin", data);
+    FeaList eas;
+    eas.list = {Fea{0, ".TYPE", {0xFD, 0xFF, 3, 0, 'B', 'i', 'n'}}, Fea{0, "KEY", {'v'}}};
+    ASSERT_EQ(DosSetPathEAs("C:\\src.bin", eas), 0);
+    FileStatus stamp{};
+    stamp.fdateLastWrite = PackDate(2, 3, 2001);
+    stamp.ftimeLastWrite = PackTime(4, 5, 6);
+    ASSERT_EQ(DosSetPathInfo("C:\\src.bin", 1, stamp), 0);
+    ASSERT_EQ(DosSetFileMode("C:\\src.bin", FILE_ARCHIVED | FILE_READONLY), 0);
+
+    std::vector<std::uint8_t> feaBytes;
+    ASSERT_EQ(DosQPathInfo("C:\\src.bin", 4, feaBytes, 65496), 0);
+    FeaList got;
+    ASSERT_EQ(FeaListFromBytes(feaBytes.data(), feaBytes.size(), got), 0);
+    HFILE in = 0, out = 0;
+    std::uint16_t action = 0;
+    ASSERT_EQ(DosOpen("C:\\SRC.BIN", in, action, 0, 1, OPEN_ACTION_OPEN_IF_EXISTS, 0x00C0), 0);
+    FileStatus srcStatus;
+    ASSERT_EQ(DosQFileInfo(in, 1, srcStatus), 0);
+    ASSERT_EQ(DosOpen2("D:\\dst.bin", out, action, 0, 0, 0x0012, 0x11, &got), 0);
+    std::vector<char> block(64000);
+    std::uint32_t n = 0, written = 0;
+    while (DosRead(in, block.data(), static_cast<std::uint32_t>(block.size()), n) == 0 && n > 0) {
+        ASSERT_EQ(DosWrite(out, block.data(), n, written), 0);
+        ASSERT_EQ(written, n);
+    }
+    DosClose(out);
+    DosClose(in);
+    ASSERT_EQ(DosSetPathInfo("D:\\dst.bin", 1, srcStatus, DSPI_WRTTHRU), 0);
+    ASSERT_EQ(DosSetFileMode("D:\\dst.bin", srcStatus.attrFile), 0);
+
+    EXPECT_EQ(Run("cmp " + Quote((c / "src.bin").string()) + " " + Quote((d / "dst.bin").string()) + " && echo same"),
+              "same\n");
+    if (HaveTool("getfattr")) {
+        EXPECT_EQ(Run("getfattr --only-values -n user.KEY " + Quote((d / "dst.bin").string())), "v");
+    }
+    FileStatus dst;
+    ASSERT_EQ(DosQPathInfo("D:\\dst.bin", 2, dst), 0);
+    EXPECT_EQ(dst.fdateLastWrite, stamp.fdateLastWrite);
+    EXPECT_EQ(dst.ftimeLastWrite, stamp.ftimeLastWrite);
+    EXPECT_EQ(dst.attrFile, FILE_ARCHIVED | FILE_READONLY);
+    EXPECT_EQ(dst.cbList, FeaListSize(eas));
+    EXPECT_EQ(dst.cbFile, data.size());
 }
 
 TEST(EditName, Os2WildcardRenaming)
@@ -196,7 +327,9 @@ TEST(EditName, Os2WildcardRenaming)
         {"ABC.TXT", "?B*", "ABC.TXT"},     {"ABC.TXT", "X??.*", "XBC.TXT"},
         {"ABC.TXT", "*.?", "ABC.T"},       {"ABC.TXT", "NEW.*", "NEW.TXT"},
         {"A.TXT", "????????.OLD", "A.OLD"}, {"LONGNAME.C", "*X", "LONGNAME.CX"},
-        {"C:\\DIR\\FILE.C", "*.H", "FILE.H"},
+        {"C:\\DIR\\FILE.C", "*.H", "FILE.H"}, {"ABC.TXT", "?.X", "A.X"},
+        {"AB", "??.?", "AB"},              {"A.B.C", "?.?.?", "A.B.C"},
+        {"NAME.EXT", "*.", "NAME"},        {"A.TXT", "??X.*", "AX.TXT"},
     };
     for (const Row& r : rows) {
         std::string out;

@@ -119,6 +119,13 @@ TEST_F(FindTest, LinksShowTheirTargetAndAreNeverFollowedWhenDeleted)
     std::string s;
     EXPECT_EQ(ReadAll("C:\\loop1", s), ERROR_OPEN_FAILED);
 
+    // A linked directory lists what it points to; its ".." is the directory it was
+    // entered from.
+    EXPECT_EQ(List("C:\\LINKDIR\\*"), (std::vector<std::string>{".", "..", "keep"}));
+    fs::create_directories(c / "realdir" / "deeper");
+    Write(c / "realdir" / "deeper" / "x", "");
+    EXPECT_EQ(List("C:\\linkdir\\Deeper\\..\\deeper\\*"), (std::vector<std::string>{".", "..", "x"}));
+
     // Entering a linked directory follows it; removing it removes only the link.
     ASSERT_EQ(DosChDir("C:\\linkdir"), 0);
     ASSERT_EQ(DosChDir("C:\\"), 0);
@@ -153,6 +160,35 @@ TEST_F(FindTest, SizesBeyondFourGigabytesAndEaSizes)
     FileStatus st;
     ASSERT_EQ(DosQPathInfo("C:\\withea", 2, st), 0);
     EXPECT_EQ(st.cbList, 4u + 5 + 6 + 3);
+
+    // The same through a listing, and for "." and ".." of a directory below.
+    fs::create_directories(c / "sub" / "inner");
+    Run("setfattr -n user.DIR -v 12345 " + Quote((c / "sub").string()));
+    Run("setfattr -n user.UP -v 1 " + Quote(c.string()));
+    struct Want {
+        std::string pattern, name;
+        std::uint32_t cbList;
+    };
+    const Want wants[] = {
+        {"C:\\with*", "withea", 4u + 5 + 6 + 3},
+        {"C:\\s*", "sub", 4u + 5 + 3 + 5},
+        {"C:\\sub\\*", ".", 4u + 5 + 3 + 5},
+        {"C:\\sub\\*", "..", 4u + 5 + 2 + 1},
+        {"C:\\sub\\inner\\*", "..", 4u + 5 + 3 + 5},
+        {"C:\\sub\\*", "inner", 4u},
+    };
+    for (const Want& w : wants) {
+        HDIR h = HDIR_CREATE;
+        std::uint16_t count = 1;
+        bool seen = false;
+        for (APIRET rc = DosFindFirst2(w.pattern, h, 0x17, buf, count, 2); rc == 0; rc = DosFindNext(h, buf, count)) {
+            if (buf.achName != w.name) continue;
+            seen = true;
+            EXPECT_EQ(buf.cbList, w.cbList) << w.pattern << " " << w.name;
+        }
+        DosFindClose(h);
+        EXPECT_TRUE(seen) << w.pattern << " " << w.name;
+    }
 }
 
 TEST_F(FindTest, AnEntryThatVanishesIsSkippedAndAHandleIsReused)

@@ -88,6 +88,21 @@ protected:
     }
     static bool IsRoot() { return Run("id -u") == "0\n"; }
 
+    // Root passes every permission check, so the refusals a user meets are shown by
+    // running the current test once more as the user "nobody" (through setpriv).
+    // Returns the child's verdict: "" when it passed, else its output.
+    static std::string RerunAsNobody()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+        const std::string exe = fs::read_symlink("/proc/self/exe").string();
+        const std::string out = Run("setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(exe) +
+                                    " --gtest_filter=" + Quote(filter));
+        const bool passed = out.find("[  PASSED  ] 1 test.") != std::string::npos &&
+                            out.find("[  SKIPPED ]") == std::string::npos;
+        return passed ? std::string() : out;
+    }
+
     // Reads a whole file through the layer.
     static APIRET ReadAll(const std::string& name, std::string& out)
     {

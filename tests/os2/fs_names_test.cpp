@@ -83,6 +83,41 @@ TEST_F(NamesTest, MangledFormKeepsTheExtensionAndConvertibleNamesAreConverted)
     SetActiveCodePage(437);
 }
 
+TEST_F(NamesTest, AMangledLongNameStillFitsAComponent)
+{
+    const std::string host = std::string(246, 'a') + "?" + ".txt";  // 251 bytes
+    Write(c / host, "long");
+    std::vector<std::string> shown = List("C:\\*");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].size(), 255u);
+    EXPECT_TRUE(std::regex_match(shown[0], std::regex("a+~[0-9A-F]{4}\\.txt"))) << shown[0];
+    std::string content;
+    ASSERT_EQ(ReadAll("C:\\" + shown[0], content), 0);
+    EXPECT_EQ(content, "long");
+    ASSERT_EQ(DosDelete("C:\\" + shown[0]), 0);
+    EXPECT_FALSE(fs::exists(c / host));
+}
+
+TEST_F(NamesTest, AFileThatVanishesAfterListingIsNotFound)
+{
+    Write(c / "\xE2\x82\xAC.txt", "euro");  // no euro sign in either page: mangled
+    Write(c / "plain.txt", "plain");
+    std::vector<std::string> shown = List("C:\\*");
+    ASSERT_EQ(shown.size(), 2u);
+    fs::remove(c / "\xE2\x82\xAC.txt");
+    fs::remove(c / "plain.txt");
+    Write(c / "other.txt", "other");  // nothing else may be opened in its place
+    for (const std::string& n : shown) {
+        std::string content;
+        EXPECT_EQ(ReadAll("C:\\" + n, content), ERROR_OPEN_FAILED) << n;
+        FileStatus st;
+        EXPECT_EQ(DosQPathInfo("C:\\" + n, 1, st), ERROR_FILE_NOT_FOUND) << n;
+        EXPECT_EQ(DosDelete("C:\\" + n), ERROR_FILE_NOT_FOUND) << n;
+        EXPECT_EQ(DosMove("C:\\" + n, "C:\\x"), ERROR_FILE_NOT_FOUND) << n;
+    }
+    EXPECT_EQ(Slurp(c / "other.txt"), "other");
+}
+
 TEST_F(NamesTest, MangledNamesOfOneSourceDoNotCollide)
 {
     Write(c / "\xE6\x97\xA5.txt", "one");  // 日.txt

@@ -125,6 +125,16 @@ TEST_F(PathTest, BadPathsGiveTheirCodes)
     };
     for (const Row& r : rows) EXPECT_EQ(DosQPathInfo(r.path, 1, st), r.rc) << r.path;
 
+    // The limit holds for the whole path, the current directory included.
+    const std::string deep(200, 'd');
+    fs::create_directories(c / deep);
+    ASSERT_EQ(DosChDir("C:\\" + deep), 0);
+    EXPECT_EQ(DosQPathInfo(std::string(50, 'n'), 1, st), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(DosQPathInfo(std::string(60, 'n'), 1, st), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(WriteNew(std::string(60, 'n'), "x"), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_TRUE(fs::is_empty(c / deep));
+    ASSERT_EQ(DosChDir("C:\\"), 0);
+
     // A drive whose root went away is not ready, whatever is asked of it.
     fs::remove_all(d);
     EXPECT_EQ(DosQPathInfo("D:\\x", 1, st), ERROR_NOT_READY);

@@ -74,7 +74,7 @@ TEST(CompareEntries, TableOfCases)
         {"dir (0) first ascending", Dir("D"), File("B", 5), Order(SortBySize, +1), -1},
         {"sizes beyond 32 bits", File("A", 1ull << 33), File("B", (1ull << 32) + 1), Order(SortBySize, +1), 1},
         {"equal size, AB and ABC equal", File("AB", 7), File("ABC", 7), Order(SortBySize), 0},
-        {"equal size, ABC after AB", File("ABC", 7), File("AB", 7), Order(SortBySize), 1},
+        {"equal size, ABC and AB equal too", File("ABC", 7), File("AB", 7), Order(SortBySize), 0},
         {"equal size by name", File("B", 7), File("a", 7), Order(SortBySize), 1},
         // Date
         {"older first ascending", Dated("A", day1, noon, 1), Dated("B", day2, 0, 1), Order(SortByDate, +1), -1},

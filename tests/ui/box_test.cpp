@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "console/console.h"
 #include "core/core.h"
@@ -84,6 +87,17 @@ void PressAt(int row, int col) { vterm::TypeBytes(Sgr(0, row, col, 'M')); }
 void DragTo(int row, int col) { vterm::TypeBytes(Sgr(32, row, col, 'M')); }
 void ReleaseAt(int row, int col) { vterm::TypeBytes(Sgr(0, row, col, 'm')); }
 
+// Column of the first cell of text on row (cells compared as code-page bytes); -1 if none.
+int ColumnOf(int row, std::string_view text)
+{
+    for (int col = 0; col + static_cast<int>(text.size()) <= 80; ++col) {
+        int i = 0;
+        while (i < static_cast<int>(text.size()) && vterm::Char(row, col + i) == static_cast<std::uint8_t>(text[i])) ++i;
+        if (i == static_cast<int>(text.size())) return col;
+    }
+    return -1;
+}
+
 // ---- Text markup -----------------------------------------------------------------------
 
 TEST(BoxText, LinesAndCuts)
@@ -161,28 +175,51 @@ TEST_F(BoxTest, FormBoxKeepsOffTheKeyBar)
 
 TEST_F(BoxTest, LayoutButtonsWorkedExample)
 {
-    Button* first = AddButton(nullptr, " ~Abc~ ", 'A', 20, 0, 0);
+    // Three buttons of widths 8, 8 and 8 from left column 0: gap (80 - 24) / 4 = 14 is
+    // cut to 5 and the row moves right by (14 - 5) * 4 / 2 = 18, so they start at 23, 36
+    // and 49. The standard Yes, No, Cancel row (7, 6, 10) works out to 23, 35, 46.
+    const struct {
+        const char* labels[3];
+        int widths[3];
+        int lefts[3];
+    } rows[] = {
+        {{" ~Abc~  ", " ~Def  ", "  ~Ghi "}, {8, 8, 8}, {23, 36, 49}},
+        {{" ~Yes ", " ~No ", " ~Cancel~ "}, {7, 6, 10}, {23, 35, 46}},
+    };
+    for (const auto& r : rows) {
+        ClearScreen(0x07);
+        Button* first = AddButton(nullptr, r.labels[0], 'A', 20, 0, 0);
+        Button* second = AddButton(first, r.labels[1], 'D', 20, 0, BF_DEFAULT);
+        AddButton(second, r.labels[2], 'G', 20, 0, 0);
+        SetButtonStyle(4);
+        LayoutButtons(first, 0, 0, 0, BL_FRAMED | BL_DISTRIBUTE);
+        int i = 0;
+        for (Button* b = first; b; b = b->next, ++i) {
+            EXPECT_EQ(b->width, r.widths[i]) << r.labels[i];
+            EXPECT_EQ(b->left, r.lefts[i]) << r.labels[i];
+            EXPECT_EQ(b->right, r.lefts[i] + r.widths[i] - 1) << r.labels[i];
+            EXPECT_EQ(b->top, 19);
+            EXPECT_EQ(b->bottom, 21);
+            EXPECT_EQ(vterm::Char(19, b->left), i == 1 ? 0xC9 : 0xDA) << "double frame only for the default";
+            EXPECT_EQ(vterm::Char(21, b->right), i == 1 ? 0xBC : 0xD9);
+        }
+        FreeButtons(second);  // any button of the list frees all
+    }
+
+    ClearScreen(0x07);
+    Button* first = AddButton(nullptr, " ~Abc~  ", 'A', 20, 0, 0);
     Button* second = AddButton(first, " ~Def  ", 'D', 20, 0, BF_DEFAULT);
     AddButton(second, "  ~Ghi ", 'G', 20, 0, 0);
     SetButtonStyle(4);
     LayoutButtons(first, 0, 0, 0, BL_FRAMED | BL_DISTRIBUTE);
-    const int lefts[] = {23, 36, 49};
-    int i = 0;
-    for (Button* b = first; b; b = b->next, ++i) {
-        EXPECT_EQ(b->width, 8);
-        EXPECT_EQ(b->left, lefts[i]);
-        EXPECT_EQ(b->right, lefts[i] + 7);
-        EXPECT_EQ(b->top, 19);
-        EXPECT_EQ(b->bottom, 21);
-    }
-    EXPECT_EQ(vterm::Char(19, 23), 0xDA);  // single frame
-    EXPECT_EQ(vterm::Char(19, 36), 0xC9);  // double frame: the default button
     EXPECT_EQ(vterm::Text(20, 24, 6), " Abc  ");
+    EXPECT_EQ(vterm::Attr(20, 24), AttrButton);
     EXPECT_EQ(vterm::Attr(20, 25), AttrButtonHot);  // "Abc" between the two "~"
     EXPECT_EQ(vterm::Attr(20, 27), AttrButtonHot);
     EXPECT_EQ(vterm::Attr(20, 28), AttrButton);
     EXPECT_EQ(vterm::Attr(20, 38), AttrButtonHot);  // single "~": only "D"
     EXPECT_EQ(vterm::Attr(20, 39), AttrButton);
+    EXPECT_EQ(vterm::Attr(19, 36), AttrButton);     // the frame in the face colour
 
     KeyCode key = KEY_ENTER;
     ButtonHit(first, key, MouseEvent{});
@@ -263,39 +300,90 @@ TEST_F(BoxTest, WaitButtonKeys)
     EXPECT_EQ(PointInRect(e, 0, 8, 24, 79), 0);
 }
 
+// The asking boxes flush both queues before they wait, so the keys are typed once the
+// box is up.
 TEST_F(BoxTest, ConfirmationBoxesAnswer)
 {
-    QueueKey('x');
-    QueueKey('y');
-    EXPECT_EQ(AskContinue(), 1);
-    QueueKey(KEY_ESC);
-    EXPECT_EQ(AskContinue(), 0);
-    QueueKey(KEY_ENTER);
-    EXPECT_EQ(AskYesNo("Delete ?", SB_NO, AttrWindow, 4), 78);
-    QueueKey('r');
-    QueueKey(KEY_ENTER);
-    std::uint8_t before = vterm::Char(5, 5);
-    EXPECT_EQ(MessageOK("Done", AttrWindow), 13);  // the queued "r" is ignored, Enter is OK
-    EXPECT_EQ(vterm::Char(5, 5), before);          // the screen came back
+    struct Key {
+        std::uint8_t ch, scan;
+    };
+    const Key x{'x', 0x2D}, y{'y', 0x15}, n{'n', 0x31}, r{'r', 0x13}, enter{13, 0x1C}, esc{27, 0x01};
+    const struct {
+        const char* what;
+        std::function<int()> box;
+        std::vector<Key> keys;
+        int result;
+        const char* shown;
+    } cases[] = {
+        {"AskContinue x then y", [] { return AskContinue(); }, {x, y}, 1, "Continue ?"},
+        {"AskContinue Enter is Yes", [] { return AskContinue(); }, {enter}, 1, "Continue ?"},
+        {"AskContinue No", [] { return AskContinue(); }, {n}, 0, "Continue ?"},
+        {"AskContinue Esc", [] { return AskContinue(); }, {esc}, 0, "Continue ?"},
+        {"AskYesNo default No", [] { return AskYesNo("Delete ?", SB_NO, AttrWindow, 4); }, {enter}, 78, "Delete ?"},
+        {"AskYesNo y", [] { return AskYesNo("Delete ?", SB_NO, AttrWindow, 4); }, {y}, 89, "Delete ?"},
+        {"AskYesNo Esc", [] { return AskYesNo("Delete ?", SB_YES, AttrWindow, 4); }, {esc}, 27, "Delete ?"},
+        {"MessageOK ignores r", [] { return MessageOK("Done", AttrWindow); }, {r, enter}, 13, "Done"},
+        {"MessageOK Esc", [] { return MessageOK("Done", AttrWindow); }, {esc}, 27, "Done"},
+    };
+    for (const auto& c : cases) {
+        PutStrAt("under the box", 12, 33);
+        const std::string before = vterm::Screen();
+        std::atomic<int> result{-1};
+        {
+            Program p([&] { result = c.box(); });
+            for (const Key& k : c.keys) {
+                ASSERT_TRUE(vterm::WaitForInput()) << c.what;
+                EXPECT_NE(vterm::Screen().find(c.shown), std::string::npos) << c.what;
+                vterm::TypeKey(k.ch, k.scan);
+            }
+        }
+        EXPECT_EQ(result.load(), c.result) << c.what;
+        EXPECT_EQ(vterm::Screen(), before) << c.what << ": the screen came back";
+    }
+}
+
+// AskContinue: "Continue ?" in a box of at least 42 x 9 in AttrWindow, the buttons on
+// row bottom - 3 with Yes as the (double-framed) default.
+TEST_F(BoxTest, AskContinueLayout)
+{
+    Program p([] { AskContinue(); });
+    ASSERT_TRUE(vterm::WaitForInput());
+    // 42 x 9 from top 13 - 4 = 9, left 39 - 21 = 18: frame rows 9..18, columns 18..60
+    EXPECT_EQ(vterm::Char(9, 18), 0xC9);
+    EXPECT_EQ(vterm::Char(18, 60), 0xBC);
+    EXPECT_EQ(vterm::Attr(9, 18), AttrWindow);
+    EXPECT_EQ(vterm::Text(11, 35, 10), "Continue ?");
+    const std::string row = vterm::Line(15);
+    EXPECT_NE(row.find("Yes"), std::string::npos) << row;
+    EXPECT_NE(row.find("No"), std::string::npos) << row;
+    EXPECT_NE(row.find("Cancel"), std::string::npos) << row;
+    const int yes = ColumnOf(15, "Yes");
+    ASSERT_GE(yes, 2);
+    EXPECT_EQ(vterm::Char(14, yes - 2), 0xC9) << "Yes is the default";
+    vterm::TypeKey(27, 0x01);
 }
 
 TEST_F(BoxTest, AskYesRestNoCancelOnScreen)
 {
-    KeyCode result = 0;
+    std::atomic<int> result{0};
+    std::atomic<int> buttonRow{0};
     {
         Program p([&] {
             BoxRect r;
             FormBox("Overwrite ?", AttrWindow, 60, 9, r);
+            buttonRow = r.bottom - 3;
             result = AskYesRestNoCancel(r.bottom - 3, SB_YES, 4);
         });
         ASSERT_TRUE(vterm::WaitForInput());
-        const std::string row = vterm::Line(19);
+        EXPECT_EQ(buttonRow.load(), 15);
+        const std::string row = vterm::Line(buttonRow.load());
         EXPECT_NE(row.find("Yes"), std::string::npos) << row;
         EXPECT_NE(row.find("Rest without confirm"), std::string::npos) << row;
+        EXPECT_NE(row.find("No"), std::string::npos) << row;
         EXPECT_NE(row.find("Cancel"), std::string::npos) << row;
         vterm::TypeKey('r', 0x13);
     }
-    EXPECT_EQ(result, 82);
+    EXPECT_EQ(result.load(), 82);
 }
 
 TEST_F(BoxTest, ErrorBoxTexts)
@@ -355,7 +443,7 @@ TEST_F(BoxTest, ErrorBoxTexts)
 // chosen; dragged back and released on it, it is.
 TEST_F(BoxTest, ClickDraggedOffAndBack)
 {
-    KeyCode result = 0;
+    std::atomic<int> result{0};
     Button* buttons = nullptr;
     int row = 0, yesCol = 0, noCol = 0;
     std::atomic<bool> ready{false};
@@ -379,7 +467,7 @@ TEST_F(BoxTest, ClickDraggedOffAndBack)
     EXPECT_TRUE(WaitFor([&] { return vterm::Attr(row, yesCol) == normal; })) << "dark when off";
     ReleaseAt(row + 4, yesCol);
     ASSERT_TRUE(vterm::WaitForInput());
-    EXPECT_EQ(result, 0) << "released off the button: nothing chosen";
+    EXPECT_EQ(result.load(), 0) << "released off the button: nothing chosen";
 
     PressAt(row, noCol);  // the first wait ends with No
     ReleaseAt(row, noCol);
@@ -393,7 +481,7 @@ TEST_F(BoxTest, ClickDraggedOffAndBack)
     EXPECT_TRUE(WaitFor([&] { return vterm::Attr(row, yesCol) == 0x0F; }));
     ReleaseAt(row, yesCol);
     p.Finish();
-    EXPECT_EQ(result, 78 * 1000 + 89);
+    EXPECT_EQ(result.load(), 78 * 1000 + 89);
     EXPECT_EQ(vterm::Attr(row, yesCol), normal);
 }
 

@@ -259,6 +259,28 @@ TEST_F(FieldTest, ToggleInsertSetsTheCursorShape)
     SetupColors(false);
 }
 
+// What the terminal shows: a bar cursor while inserting, an underline while typing over
+// (DECSCUSR 5 and 3).
+TEST_F(FieldTest, InsKeyGivesTheTerminalABarOrAnUnderlineCursor)
+{
+    char text[] = "abcd";
+    KeyCode key = 0;
+    {
+        Program program([&] { key = EditField(text, kRow, kCol, "", 1); });
+        ASSERT_TRUE(vterm::WaitForInput());
+        vterm::TypeKey(0, 0x52);  // Ins
+        ASSERT_TRUE(vterm::WaitForInput());
+        EXPECT_EQ(vterm::Modes().cursorShape, 5);
+        EXPECT_TRUE(vterm::Modes().cursorVisible);
+        vterm::TypeKey(0, 0x52);
+        ASSERT_TRUE(vterm::WaitForInput());
+        EXPECT_EQ(vterm::Modes().cursorShape, 3);
+        vterm::TypeBytes("\r");
+    }
+    EXPECT_EQ(key, KEY_ENTER);
+    EXPECT_EQ(InsertMode, 0);
+}
+
 TEST_F(FieldTest, ClearDateFieldKeepsTheDots)
 {
     char date[] = "24.12.99";

@@ -187,6 +187,10 @@ TEST_F(FormTest, ClicksMoveTheFocusAndToggleCheckBoxes)
         });
         ASSERT_TRUE(vterm::WaitForInput());
         EXPECT_EQ(vterm::Attr(5, 10), 0x30);  // field 1 is being edited
+        vterm::Move(9, 11);                    // the pointer passing over the box does nothing
+        ASSERT_TRUE(vterm::WaitForInput());
+        EXPECT_EQ(vterm::Text(9, 11, 1), " ");
+        EXPECT_EQ(vterm::Attr(5, 10), 0x30);
         vterm::Click(7, 13);                   // another field: it becomes current
         ASSERT_TRUE(vterm::WaitForInput());
         EXPECT_EQ(vterm::Attr(7, 10), 0x30);

@@ -342,7 +342,7 @@ TEST_F(ListBoxTest, DoubleClickPassesEnterWithTheItemCurrent)
     int result = 0, chosen = 0, enterOn = 0;
     Program program([&] {
         ListBox l = TextList(&texts);
-        l.onKey = [&](ListBox& list, KeyCode& key, MouseEvent&) {
+        l.onKey = [&](ListBox& list, KeyCode& key, MouseEvent&) -> int {
             if (key != KEY_ENTER) return 0;
             enterOn = list.current;
             return LBK_LEAVE16;
@@ -433,7 +433,7 @@ TEST_F(ListBoxTest, WinListBoxFramesHeaderAndFooter)
         l.attr = 0x1E;
         l.barAttr = 0x70;
         l.current = 3;
-        l.onKey = [](ListBox&, KeyCode& k, MouseEvent&) { return k == KEY_ENTER ? LBK_LEAVE16 : 0; };
+        l.onKey = [](ListBox&, KeyCode& k, MouseEvent&) -> int { return k == KEY_ENTER ? LBK_LEAVE16 : 0; };
         current = WinListBox(l, BoxRect{4, 20, 16, 50}, &key);
     });
     ASSERT_TRUE(vterm::WaitForInput());
