@@ -121,6 +121,8 @@ std::string ShiftSearchBuffer;
 
 // ---- Set-up ---------------------------------------------------------------------------------
 
+void EnsureEventQueues() { EnsureQueues(); }
+
 void InitEventQueues()
 {
     EnsureQueues();

@@ -9,6 +9,10 @@
 #include "console/input.h"
 #include "os2/kbd.h"
 
+// Creates the semaphores and the wait list on first use; unlike InitEventQueues it
+// never empties a queue, so a thread started later loses no key typed ahead.
+void EnsureEventQueues();
+
 // A GetEvent filter text, parsed.
 struct KeyFilter {
     bool upper = false;    // "@!"

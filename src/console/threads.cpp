@@ -269,7 +269,7 @@ void DateTimeThread()
 
 APIRET StartDateTimeThread()
 {
-    InitEventQueues();
+    EnsureEventQueues();
     Running = 1;
     TID tid = 0;
     const APIRET rc = DosCreateThread(DateTimeThread, tid, kStackSize);
@@ -279,7 +279,7 @@ APIRET StartDateTimeThread()
 
 APIRET StartKbdThread()
 {
-    InitEventQueues();
+    EnsureEventQueues();
     Running = 1;
     TID tid = 0;
     const APIRET rc = DosCreateThread(KbdThread, tid, kStackSize);
@@ -291,7 +291,7 @@ APIRET StartKbdThread()
 
 APIRET SetupMouse(int rowScale, int colScale)
 {
-    InitEventQueues();
+    EnsureEventQueues();
     PointerCell[0] = 0x0F;
     PointerCell[1] = AttrPointer;
     APIRET rc = MouOpen(nullptr, MouHandle);

@@ -155,18 +155,20 @@ void ShowDiskSpace()
         ShowDrives(win);
         WinPutStr(win, " ", BUSY_ROW, BUSY_COL, AttrWindow);
 
+        // Each step shows the swap file and a changed cycle before it waits, so that
+        // both are on screen from the first step on and a change shows at once.
         for (int step = 0; !done && step < cycle * 10; ++step) {
+            ShowSwapper(win);
+            if (cycle != shownCycle) {
+                ShowCycle(win, cycle);
+                shownCycle = cycle;
+            }
             MouseEvent event{};
             KeyCode key = GetEvent("", event, POLL_MS);
             if (event.fs != 0) ButtonHit(buttons, key, event);
             if (key == KEY_ESC || !Running) done = true;
             cycle = ChangeUpdateCycle(cycle, key);
             Button1Double = 0;
-            ShowSwapper(win);
-            if (cycle != shownCycle) {
-                ShowCycle(win, cycle);
-                shownCycle = cycle;
-            }
         }
     }
 

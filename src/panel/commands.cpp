@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "core/core.h"
 #include "core/messages.h"
+#include "disk/diskspace.h"
 #include "disk/drives.h"
 #include "os2/dosfile.h"
 #include "os2/dosproc.h"
@@ -56,7 +57,7 @@ int (*const ViewFile)(HFILE file, const std::string& name, std::uint64_t positio
 // none, -27 when cancelled.
 std::int64_t (*const SearchInFile)(HFILE file, std::uint64_t position, int type) = nullptr;
 // The disk space monitor (Ctrl+L).
-void (*const DiskSpaceMonitor)() = nullptr;
+void (*const DiskSpaceMonitor)() = ShowDiskSpace;
 
 // ---- Helpers ------------------------------------------------------------------------------
 

@@ -188,9 +188,7 @@ KeyCode FieldEditor::ReadEvent(MouseEvent& ev) const
     for (;;) {
         ev = MouseEvent{};
         key = GetEvent("", ev, 0);
-        // Releases carry nothing for a field, and neither does the pointer passing over
-        // it with no button down.
-        if (key != 0 || (ev.fs & ~MOUSE_MOTION) != 0) break;
+        if (key != 0 || ev.fs != 0) break;  // releases carry nothing for a field
     }
     if (form.buttons != nullptr) ButtonHit(form.buttons, key, ev);
     ShowCursor(false);

@@ -7,9 +7,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "console/screen.h"
+#include "core/memory.h"
 #include "ui/box.h"
 #include "ui/form_internal.h"
 #include "ui/menu.h"
@@ -42,7 +44,8 @@ FormField* Append(char* text, int row, int col, std::string mask, std::string* o
 {
     if (Level == 0 || RefusedLevels > 0 || (text == nullptr && ownText == nullptr)) return nullptr;
     FormLevel& form = Levels[Level];
-    auto record = std::make_unique<FormField>();
+    std::unique_ptr<FormField> record(new (std::nothrow) FormField);
+    if (!record) OutOfMemory(OOM_GETSEGMEM);
     FormField* f = record.get();
     f->mask = std::move(mask);
     if (ownText != nullptr) {

@@ -147,8 +147,12 @@ void ListRunner::Refresh()
         const int step = first_ - shown_.first;
         const std::uint8_t old = SetAttr(l_.attr);
         if (!full_ && shown_.offset == l_.hOffset && std::abs(step) == 1 && Visible() > 1) {
-            // One line: take the bar off its old row, move the area, draw the new line.
-            if (shown_.current > 0) RowColour(shown_.current, l_.attr);
+            // One line: take the bar off its old row (where it is still drawn), move
+            // the area, draw the new line.
+            if (shown_.current > 0 && shown_.current >= shown_.first && shown_.current < shown_.first + Visible()) {
+                const int oldRow = l_.top + (shown_.current - shown_.first);
+                SetAttrRect(oldRow, l_.left, oldRow, l_.right - 1, l_.attr);
+            }
             ScrollVert(l_.top, l_.left, l_.bottom - 1, l_.right - 1, -step);
             const int item = step > 0 ? first_ + Visible() - 1 : first_;
             if (item <= l_.count) DrawItem(item);

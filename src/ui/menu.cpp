@@ -574,7 +574,7 @@ KeyCode OpenFromCommand(MenuNode* title, MouseEvent& event)
 MenuNode* AddMenuNode(MenuNode* prev, const char* label, KeyCode key, int hot, std::uint16_t flags)
 {
     MenuNode* node = new (std::nothrow) MenuNode;
-    if (!node) OutOfMemory("AddMenuNode");
+    if (!node) OutOfMemory(OOM_MENUNODE);
     node->label = label ? label : "";
     if (node->label.size() > MENU_LABEL_MAX) node->label.resize(MENU_LABEL_MAX);
     node->key = key;

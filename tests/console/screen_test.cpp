@@ -3,6 +3,7 @@
 
 #include "console/input_internal.h"
 #include "console_fixture.h"
+#include "core/config.h"
 
 namespace {
 
@@ -69,6 +70,34 @@ TEST_F(ScreenTest, MonochromeOnADisplayWithoutColours)
     SetupColors(false);
     EXPECT_EQ(ColorMode, 0);
     ExpectRoles(true);
+}
+
+TEST_F(ScreenTest, MonoKeyOfTheConfigurationChoosesTheScheme)
+{
+    struct Case {
+        const char* file;  // null: no KYP.INI
+        bool colourDisplay;
+        bool mono;
+    } cases[] = {
+        {"[Misc]\r\nmono=ON\r\n", true, true},
+        {"[misc]\r\nMono = yes\r\n", true, true},
+        {"[Misc]\r\nmono=OFF\r\n", true, false},
+        {"[Misc]\r\nmono=1\r\n", true, false},
+        {"[Other]\r\nmono=ON\r\n", true, false},
+        {nullptr, true, false},
+        {"[Misc]\r\nmono=OFF\r\n", false, true},  // the display decides first
+    };
+    const char* saved = ConfigText;
+    for (const Case& c : cases) {
+        vterm::Options options;
+        options.color = c.colourDisplay;
+        Start(options);
+        ConfigText = c.file;
+        SetupColors(ConfigMono() != 0);
+        EXPECT_EQ(ColorMode, c.mono ? 0 : 1) << (c.file ? c.file : "no file");
+        EXPECT_EQ(AttrWindow, c.mono ? 0x07 : 0x1E) << (c.file ? c.file : "no file");
+    }
+    ConfigText = saved;
 }
 
 TEST_F(ScreenTest, AttributeHelpers)

@@ -152,6 +152,21 @@ TEST_F(ThreadsTest, TerminalBytesAndKeysReachGetEventInOrder)
     EXPECT_EQ(left.load(), 0);
 }
 
+TEST_F(ThreadsTest, KeysTypedAheadSurviveTheStartOfTheOtherThreads)
+{
+    std::vector<int> codes;
+    vterm::RunProgram([&] {
+        if (StartKbdThread() != NO_ERROR) return;
+        PutKey('x', 0x2D);
+        vterm::TypeKey('y', 0x15);
+        Eventually([] { return KeyQueueCount() == 2; });
+        if (StartDateTimeThread() != NO_ERROR || SetupMouse(0, 0) != NO_ERROR) return;
+        codes = ReadKeys(2);
+        Running = 0;
+    });
+    EXPECT_EQ(codes, (std::vector<int>{'x', 'y'}));
+}
+
 TEST_F(ThreadsTest, FilteredKeysAreReadAndDroppedUntilTheTimeOut)
 {
     std::atomic<int> code{-1}, pending{-1};

@@ -139,7 +139,7 @@ TEST(Config, EdgeCasesOfHandWrittenFiles)
         {"last list line without CR LF", "[Editor]\r\nEPM.EXE /PM", editor, "EPM.EXE /PM"},
         {"mono ON", "[Misc]\r\nmono=ON\r\n", mono, "1"},
         {"mono ON and a blank is not set", "[Misc]\r\nmono=ON \r\n", mono, "0"},
-        {"no file at all: every default", "", everything, "CMD.EXE|16 8|32000|0||||5|C:\\OS2\\SYSTEM|", false},
+        {"no file at all: every default", "", everything, "CMD.EXE|16 8|32000|0|||5|C:\\OS2\\SYSTEM|", false},
     };
     for (const auto& c : cases) {
         ConfigFromText ini(c.ini, c.loaded);

@@ -44,7 +44,7 @@ TEST_F(MainLoopTest, EnterAndParentPutTheCursorOnTheDirectoryLeft)
     Key(0, ScanDown);
     ASSERT_EQ(CursorName(), "beta");
     Key(13, ScanEnter);
-    EXPECT_EQ(vterm::Text(22, 0, 15), "C:\\work\\beta\\*");
+    EXPECT_EQ(vterm::Text(22, 0, 14), "C:\\work\\beta\\*");
     EXPECT_EQ(NameAt(4), "in_beta.txt");
     EXPECT_EQ(CursorName(), "..");
     Key(13, ScanEnter);  // ".." goes to the parent

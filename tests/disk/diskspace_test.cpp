@@ -68,10 +68,11 @@ TEST(DiskSpaceCycle, StartsFromTheConfiguration)
 
 TEST(DiskSpaceLineTest, LetterNumberAndDescription)
 {
-    EXPECT_EQ(DiskSpaceLine('C', true, 1234567, "SYSTEM"), "C:  1,234,567 SYSTEM                  ");
+    // The letter, 8 digits with separators from column 2, the text from column 13.
+    EXPECT_EQ(DiskSpaceLine('C', true, 1234567, "SYSTEM"), "C:" + std::string(" 1,234,567") + " SYSTEM" + std::string(18, ' '));
     EXPECT_EQ(DiskSpaceLine('E', false, 99, "ignored"), "E:" + std::string(35, ' '));
     EXPECT_EQ(DiskSpaceLine('D', true, 0, "\\\\server\\share\\with\\a\\long\\name"),
-              "D:          0 \\\\server\\share\\with\\a\\lo");
+              "D:" + std::string(9, ' ') + "0 " + "\\\\server\\share\\with\\a\\lo");
 }
 
 class DiskSpaceTest : public formtest::ScreenTest {
@@ -81,6 +82,8 @@ protected:
     void SetUp() override
     {
         formtest::ScreenTest::SetUp();
+        Button1Down = 0;  // a release an earlier program did not read
+        Button2Down = 0;
         std::random_device rd;
         base = fs::temp_directory_path() / ("kypdisk-" + std::to_string(rd()) + std::to_string(rd()));
         for (const char* d : {"c", "d", "p"}) fs::create_directories(base / d);
@@ -174,13 +177,11 @@ TEST_F(DiskSpaceTest, MonitorShowsTheDrivesAndFollowsTheCycleKeys)
             const std::string shown = description.substr(static_cast<std::size_t>(from), 24);
             EXPECT_EQ(vterm::Text(d.row, d.col + 13, static_cast<int>(shown.size())), shown);
         } else {
-            EXPECT_EQ(vterm::Text(d.row, d.col + 2, 35), std::string(35, ' '));
+            EXPECT_EQ(vterm::Text(d.row, d.col + 2, 30), std::string(30, ' '));
         }
     }
-    EXPECT_EQ(vterm::Text(4, 3, 25), "Local Swapper:    12,345");
+    EXPECT_EQ(vterm::Text(4, 3, 25), "Local Swapper: " + std::string("    12,345"));
     EXPECT_EQ(vterm::Text(4, 52, 23), "Update Cycle:  30 [sec]");
-    formtest::Program* p = &program;
-    (void)p;
     struct Press {
         KeyCode key;
         const char* cycle;

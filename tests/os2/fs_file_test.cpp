@@ -186,8 +186,9 @@ TEST_F(FileTest, DiskFullOnASmallTmpfs)
 TEST_F(FileTest, RefusalsOfTheUsersRights)
 {
     if (IsRoot()) {
-        if (!HaveTool("setpriv")) GTEST_SKIP() << "root reads everything and setpriv is missing";
-        EXPECT_EQ(RerunAsNobody(), "");
+        const std::string verdict = RerunAsNobody();
+        if (verdict == "unavailable") GTEST_SKIP() << "root passes every check and cannot run this as nobody";
+        EXPECT_EQ(verdict, "");
         return;
     }
     fs::create_directories(c / "closed");

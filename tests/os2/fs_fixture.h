@@ -90,14 +90,17 @@ protected:
 
     // Root passes every permission check, so the refusals a user meets are shown by
     // running the current test once more as the user "nobody" (through setpriv).
-    // Returns the child's verdict: "" when it passed, else its output.
+    // Returns the child's verdict: "" when it passed, "unavailable" when it could not
+    // run at all (no setpriv, or the program is out of nobody's reach), else its output.
     static std::string RerunAsNobody()
     {
+        if (!HaveTool("setpriv")) return "unavailable";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
         const std::string exe = fs::read_symlink("/proc/self/exe").string();
         const std::string out = Run("setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(exe) +
                                     " --gtest_filter=" + Quote(filter));
+        if (out.find("[ RUN      ]") == std::string::npos) return "unavailable";
         const bool passed = out.find("[  PASSED  ] 1 test.") != std::string::npos &&
                             out.find("[  SKIPPED ]") == std::string::npos;
         return passed ? std::string() : out;

@@ -113,8 +113,8 @@ TEST_F(VioTest, GlyphsOfTheCodePageReachTheTerminal)
         VioWrtNCell(cell, 1, 2, 1);
         VioFlush();
         EXPECT_EQ(vterm::Text(2, 1, 1), g.utf8) << int(g.byte);
-        EXPECT_EQ(vterm::TermLine(2), std::string(" ") + g.utf8 == "  " ? "" : std::string(" ") + g.utf8)
-            << int(g.byte);
+        const std::string shown = g.byte == 0 ? "" : std::string(" ") + g.utf8;
+        EXPECT_EQ(vterm::TermLine(2), shown) << int(g.byte);
     }
 }
 
@@ -243,8 +243,8 @@ TEST_F(VioTest, WritesAndReadsOfCells)
     EXPECT_STREQ(text, "pqr");
     EXPECT_EQ(vterm::Attr(6, 2), 0x43);
 
-    len = 10;  // a read past the end is cut there
-    ASSERT_EQ(VioReadCharStr(text, len = 3, 24, 79), NO_ERROR);
+    len = 3;  // a read past the end is cut there
+    ASSERT_EQ(VioReadCharStr(text, len, 24, 79), NO_ERROR);
     EXPECT_EQ(len, 1);
 }
 

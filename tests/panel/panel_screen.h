@@ -94,11 +94,13 @@ protected:
     ArrayPtr entries_;
 };
 
-// Appends keys to the key queue as the keyboard thread would.
+// Appends a key to the key queue and wakes a waiting reader, as the keyboard thread
+// does.
 inline void QueueKey(KeyCode key)
 {
     if (key >= 256) PutKey(0, static_cast<std::uint8_t>(key - 256));
     else PutKey(static_cast<std::uint8_t>(key), 0);
+    DosSemClear(SemKeyArrived);
 }
 
 // A button-1 press and its release at a cell, as the mouse thread queues them.
@@ -112,6 +114,7 @@ inline void QueueClick(int row, int col)
     MouseEvent release = press;
     release.fs = 0;
     PutMouseEvent(release);
+    DosSemClear(SemMouseArrived);
 }
 
 // Runs body on a thread of its own while the test reads the screen; keys come through

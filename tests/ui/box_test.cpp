@@ -327,7 +327,13 @@ TEST_F(BoxTest, ConfirmationBoxesAnswer)
     };
     for (const auto& c : cases) {
         PutStrAt("under the box", 12, 33);
-        const std::string before = vterm::Screen();
+        // Row 0 belongs to the clock.
+        auto below = [] {
+            std::string rows;
+            for (int row = 1; row < 25; ++row) rows += vterm::Line(row) + "\n";
+            return rows;
+        };
+        const std::string before = below();
         std::atomic<int> result{-1};
         {
             Program p([&] { result = c.box(); });
@@ -338,29 +344,65 @@ TEST_F(BoxTest, ConfirmationBoxesAnswer)
             }
         }
         EXPECT_EQ(result.load(), c.result) << c.what;
-        EXPECT_EQ(vterm::Screen(), before) << c.what << ": the screen came back";
+        EXPECT_EQ(below(), before) << c.what << ": the screen came back";
     }
 }
 
-// AskContinue: "Continue ?" in a box of at least 42 x 9 in AttrWindow, the buttons on
-// row bottom - 3 with Yes as the (double-framed) default.
-TEST_F(BoxTest, AskContinueLayout)
+// Size and place of the waiting boxes, the row of their buttons and the default button
+// (double frame); each is closed with the key given and returns what is listed.
+TEST_F(BoxTest, WaitingBoxLayouts)
 {
-    Program p([] { AskContinue(); });
-    ASSERT_TRUE(vterm::WaitForInput());
-    // 42 x 9 from top 13 - 4 = 9, left 39 - 21 = 18: frame rows 9..18, columns 18..60
-    EXPECT_EQ(vterm::Char(9, 18), 0xC9);
-    EXPECT_EQ(vterm::Char(18, 60), 0xBC);
-    EXPECT_EQ(vterm::Attr(9, 18), AttrWindow);
-    EXPECT_EQ(vterm::Text(11, 35, 10), "Continue ?");
-    const std::string row = vterm::Line(15);
-    EXPECT_NE(row.find("Yes"), std::string::npos) << row;
-    EXPECT_NE(row.find("No"), std::string::npos) << row;
-    EXPECT_NE(row.find("Cancel"), std::string::npos) << row;
-    const int yes = ColumnOf(15, "Yes");
-    ASSERT_GE(yes, 2);
-    EXPECT_EQ(vterm::Char(14, yes - 2), 0xC9) << "Yes is the default";
-    vterm::TypeKey(27, 0x01);
+    const struct {
+        const char* what;
+        std::function<int()> box;
+        int top, left, bottom, right;
+        std::uint8_t attr;
+        int textRow;
+        const char* text;
+        int buttonRow;
+        std::vector<const char*> buttons;  // in order; the first is the default
+        std::uint8_t ch, scan;
+        int result;
+    } cases[] = {
+        // "Continue ?": at least 42 x 9, Yes default, buttons on bottom - 3
+        {"AskContinue", [] { return AskContinue(); }, 9, 18, 18, 60, AttrWindow, 11, "Continue ?", 15,
+         {"Yes", "No", "Cancel"}, 'n', 0x31, 0},
+        // width 42, height 1 + 7: top 13 - 4, buttons on bottom - 3
+        {"AskYesNo", [] { return AskYesNo("Delete ?", SB_YES, AttrWindow, 4); }, 9, 18, 17, 60, AttrWindow, 11,
+         "Delete ?", 14, {"Yes", "No", "Cancel"}, 13, 0x1C, 89},
+        // at least 13 wide: 39 - 6 = 33; OK on bottom - 2
+        {"MessageOK", [] { return MessageOK("Done", AttrWindow); }, 9, 33, 17, 46, AttrWindow, 11, "Done", 15,
+         {"OK"}, 13, 0x1C, 13},
+        // at least 30 x 10: the system's text of 5 is 26 long, so 31 wide; OK on bottom - 3
+        {"ErrorBox without text", [] { return ErrorBox(5, "", 0); }, 8, 24, 18, 55, AttrError, 10,
+         "SYS0005: Access is denied.", 15, {"OK"}, 27, 0x01, 27},
+        // three lines (text, empty line, "Retry ?") still fit the minimum height
+        {"ErrorBox asking to retry", [] { return ErrorBox(5, "", EB_RETRY); }, 8, 24, 18, 55, AttrError, 12,
+         "Retry ?", 15, {"Yes", "No"}, 'n', 0x31, 78},
+    };
+    for (const auto& c : cases) {
+        ClearScreen(0x07);
+        std::atomic<int> result{-1};
+        {
+            Program p([&] { result = c.box(); });
+            ASSERT_TRUE(vterm::WaitForInput()) << c.what;
+            EXPECT_EQ(vterm::Char(c.top, c.left), 0xC9) << c.what;
+            EXPECT_EQ(vterm::Char(c.bottom, c.right), 0xBC) << c.what;
+            EXPECT_EQ(vterm::Attr(c.top, c.left), c.attr) << c.what;
+            EXPECT_EQ(ColumnOf(c.textRow, c.text), 40 - static_cast<int>(std::string_view(c.text).size()) / 2)
+                << c.what;
+            int from = 0;
+            for (std::size_t b = 0; b < c.buttons.size(); ++b) {
+                const int col = ColumnOf(c.buttonRow, c.buttons[b]);
+                ASSERT_GT(col, from) << c.what << " " << c.buttons[b];
+                EXPECT_EQ(vterm::Char(c.buttonRow - 1, col - 2), b == 0 ? 0xC9 : 0xDA) << c.what << " " << c.buttons[b];
+                EXPECT_EQ(vterm::Attr(c.buttonRow, col), AttrButtonHot) << c.what;
+                from = col;
+            }
+            vterm::TypeKey(c.ch, c.scan);
+        }
+        EXPECT_EQ(result.load(), c.result) << c.what;
+    }
 }
 
 TEST_F(BoxTest, AskYesRestNoCancelOnScreen)
@@ -562,6 +604,19 @@ TEST_F(BoxTest, ProgramMessages)
         EXPECT_EQ(vterm::Attr(row, 40), AttrError);
         vterm::TypeKey(13, 0x1C);
     }
+
+    // A text that does not fit the out size is a failed retrieval: message 2123, the
+    // system's code, no text.
+    std::atomic<int> rc{-1};
+    std::string text = "junk";
+    {
+        Program p([&] { rc = GetMessageText(2104, text, 10, MSGFILE_KYP); });
+        ASSERT_TRUE(vterm::WaitForInput());
+        EXPECT_NE(vterm::Screen().find("KYP2123: Message text not found"), std::string::npos);
+        vterm::TypeKey(13, 0x1C);
+    }
+    EXPECT_EQ(rc.load(), ERROR_MR_MSG_TOO_LONG);
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(BoxTest, OutOfMemoryEndsTheProgram)

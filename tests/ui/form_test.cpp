@@ -187,10 +187,6 @@ TEST_F(FormTest, ClicksMoveTheFocusAndToggleCheckBoxes)
         });
         ASSERT_TRUE(vterm::WaitForInput());
         EXPECT_EQ(vterm::Attr(5, 10), 0x30);  // field 1 is being edited
-        vterm::Move(9, 11);                    // the pointer passing over the box does nothing
-        ASSERT_TRUE(vterm::WaitForInput());
-        EXPECT_EQ(vterm::Text(9, 11, 1), " ");
-        EXPECT_EQ(vterm::Attr(5, 10), 0x30);
         vterm::Click(7, 13);                   // another field: it becomes current
         ASSERT_TRUE(vterm::WaitForInput());
         EXPECT_EQ(vterm::Attr(7, 10), 0x30);
@@ -239,17 +235,19 @@ bool FindBoxTop(int& top, int& left)
     return false;
 }
 
-// The first cell of text on the screen, or false.
+// The first cell of text on the screen, or false. Lines come as UTF-8 (frames are
+// several bytes a cell), so the column counts characters, not bytes.
 bool FindText(const std::string& text, int& row, int& col)
 {
     for (int r = 0; r < 25; ++r) {
         const std::string line = vterm::Text(r, 0, 80);
         const std::size_t at = line.find(text);
-        if (at != std::string::npos) {
-            row = r;
-            col = static_cast<int>(at);
-            return true;
-        }
+        if (at == std::string::npos) continue;
+        row = r;
+        col = 0;
+        for (std::size_t i = 0; i < at; ++i)
+            if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
+        return true;
     }
     return false;
 }

@@ -266,6 +266,8 @@ protected:
     void SetUp() override
     {
         formtest::ScreenTest::SetUp();
+        Button1Down = 0;  // a release an earlier program did not read
+        Button2Down = 0;
         std::random_device rd;
         base = fs::temp_directory_path() / ("kyplist-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(base / "c");
@@ -584,7 +586,7 @@ TEST_F(ListScreenTest, SelectModeLeavesByKeyEnterOrClick)
         int current;
     };
     const Case cases[] = {
-        {"key of a visible row", [] { Step('e'); Step('c'); }, 'C', 2},  // Elder is not on the page
+        {"key of a visible row", [] { Step('e'); Type('c'); }, 'C', 2},  // Elder is not on the page
         {"Enter", [] { Step(KEY_DOWN); Type(KEY_ENTER); }, 'B', 1},
         {"click on a row", [] { vterm::Click(7, 25); }, 'B', 1},
         {"Esc", [] { Type(KEY_ESC); }, KEY_ESC, 0},

@@ -16,6 +16,7 @@
 #include "os2/codepage.h"
 #include "os2/kbd.h"
 #include "os2/vterm.h"
+#include "panel/display.h"
 #include "panel/views.h"
 #include "ui/box.h"
 #include "ui/menu.h"
@@ -107,6 +108,7 @@ protected:
         SetCheckMark();
         SplitScreen = false;
         ShowEaSizes = false;
+        ConfirmOn = true;
         ClearKeyBar();
     }
     void TearDown() override { vterm::Uninstall(); }
@@ -425,6 +427,70 @@ TEST_F(MenuTest, CtrlXTogglesTheExtAttributesSwitch)
     QueueKeys({ALT_S, 'X'});
     EXPECT_EQ(Command(1), CTRL_X);
     EXPECT_EQ(ea->state, 1);
+}
+
+// Every switch of the Switches menu shows its setting, whatever toggled it; Confirm
+// starts on and must show so before anybody pressed Alt+C.
+TEST_F(MenuTest, SwitchEntriesTakeTheirSettingsOnEveryCall)
+{
+    struct SwitchCase {
+        KeyCode key;
+        bool* setting;
+    };
+    const SwitchCase cases[] = {{CTRL_X, &ShowEaSizes}, {302, &ConfirmOn}, {CTRL_ENTER, &SplitScreen}};
+    QueueKey('q');
+    Command(1);
+    EXPECT_EQ(FindNode(1, 302)->state, 1);  // ConfirmOn starts on
+    for (const SwitchCase& c : cases) {
+        MenuNode* node = FindNode(1, c.key);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->flags & MF_SWITCH);
+        for (bool value : {true, false, true}) {
+            *c.setting = value;
+            QueueKey('q');
+            Command(1);
+            EXPECT_EQ(node->state, value ? 1 : 0) << c.key;
+        }
+        *c.setting = c.key == 302;
+    }
+}
+
+// Every key-bar item of every mode gives its key when clicked; the scroll item of the
+// allocation list gives the cursor key of the arrow clicked.
+TEST_F(MenuTest, EveryKeyBarItemIsClickable)
+{
+    for (const BarsCase& c : kBars) {
+        SCOPED_TRACE(c.mode);
+        // A fresh terminal: the Esc keys that ended the previous loop are not consumed.
+        TearDown();
+        SetUp();
+        std::vector<KeyCode> expected;
+        {
+            ModeLoop loop(c.mode);
+            ASSERT_TRUE(vterm::WaitForInput());
+            for (Button* item = KeyBarOf(c.mode); item; item = item->next) {
+                if (item->key == KEY_F10) continue;  // opens a menu: walked elsewhere
+                if (item->key != 0) {
+                    vterm::Click(24, (item->left + item->right) / 2);
+                    ASSERT_TRUE(vterm::WaitForInput());
+                    expected.push_back(item->key);
+                    continue;
+                }
+                const std::pair<std::uint8_t, KeyCode> arrows[] = {
+                    {0x18, KEY_UP}, {0x19, KEY_DOWN}, {0x1B, KEY_LEFT}, {0x1A, KEY_RIGHT}};
+                for (const auto& [glyph, key] : arrows) {
+                    int col = item->left;
+                    while (col <= item->right && vterm::Char(24, col) != glyph) ++col;
+                    ASSERT_LE(col, item->right) << "arrow " << int(glyph);
+                    vterm::Click(24, col);
+                    ASSERT_TRUE(vterm::WaitForInput());
+                    expected.push_back(key);
+                }
+            }
+            loop.Finish();
+            EXPECT_EQ(loop.Results(), expected);
+        }
+    }
 }
 
 TEST_F(MenuTest, ToggleSwitchSetsOnlyAnOffSwitchOn)

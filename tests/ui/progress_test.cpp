@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <string>
 
@@ -12,7 +15,15 @@
 
 namespace {
 
-using ProgressTest = formtest::ScreenTest;
+class ProgressTest : public formtest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        formtest::ScreenTest::SetUp();
+        Button1Down = 0;  // a release an earlier program did not read
+        Button2Down = 0;
+    }
+};
 
 std::string Trim(std::string s)
 {
@@ -28,8 +39,8 @@ TEST_F(ProgressTest, PleaseWaitWithoutTextIsNineteenByFour)
     EXPECT_TRUE(vterm::Char(15, 49) == 0xD9 || vterm::Char(15, 49) == 0xBC);
     EXPECT_EQ(vterm::Char(11, 50), ' ');
     EXPECT_EQ(vterm::Char(16, 30), ' ');
-    EXPECT_NE(vterm::Line(12).find("Please Wait..."), std::string::npos);
-    EXPECT_EQ(vterm::Attr(12, 31), AttrWindow);
+    EXPECT_NE(vterm::Line(13).find("Please Wait..."), std::string::npos);
+    EXPECT_EQ(vterm::Attr(13, 31), AttrWindow);
 }
 
 TEST_F(ProgressTest, PleaseWaitWithTextClearsTheKeyBar)
@@ -168,14 +179,36 @@ TEST_F(ProgressTest, CancelByEscOrButton)
     EXPECT_EQ(KeyPending(), 1);  // other keys stay
     FlushKeys();
 
-    const Button* b = ProgressButtons;
-    formtest::QueueClick(b->top, b->left - 5);  // beside the button
-    EXPECT_EQ(CancelClicked(ProgressButtons), 0);
-    FlushMouse();
-    formtest::QueueClick(b->row, b->left + 2);
-    EXPECT_EQ(CancelClicked(ProgressButtons), 1);
-    EXPECT_EQ(CancelClicked(ProgressButtons), 0);  // nothing queued any more
     CopyingBox(0);
+}
+
+// An operation polls between its steps; a click on Cancel stops it at the next poll.
+TEST_F(ProgressTest, ClickOnCancelStopsThePollingOperation)
+{
+    std::atomic<bool> open{false};
+    std::atomic<int> result{-1};
+    std::atomic<int> buttonRow{0}, buttonCol{0};
+    formtest::Program program([&] {
+        CopyingBox(1);
+        buttonRow = ProgressButtons->row;
+        buttonCol = ProgressButtons->left + 2;
+        open = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int rc = 0;
+        while (rc == 0 && std::chrono::steady_clock::now() < end) {
+            DosSleep(1);  // one step of the work
+            if (EscPending() || CancelClicked(ProgressButtons)) rc = -27;
+        }
+        CopyingBox(0);
+        result = rc;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!open && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(open);
+    vterm::Click(buttonRow + 2, buttonCol);  // below the button: no cancel
+    vterm::Click(buttonRow, buttonCol);
+    program.Finish();
+    EXPECT_EQ(result, -27);
 }
 
 }  // namespace
