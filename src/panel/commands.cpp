@@ -56,8 +56,6 @@ int (*const ViewFile)(HFILE file, const std::string& name, std::uint64_t positio
 // Searches TextSearchText in an open file from position: the hit's position, -1 for
 // none, -27 when cancelled.
 std::int64_t (*const SearchInFile)(HFILE file, std::uint64_t position, int type) = nullptr;
-// The disk space monitor (Ctrl+L).
-void (*const DiskSpaceMonitor)() = ShowDiskSpace;
 
 // ---- Helpers ------------------------------------------------------------------------------
 
@@ -1123,10 +1121,7 @@ void CmdPrint() { PrintAndReread(0); }
 void CmdPrintMarked() { PrintAndReread(1); }
 
 void CmdVolumeLabel() { ChangeVolumeLabel(CurrentDrive()); }
-void CmdDiskSpace()
-{
-    if (DiskSpaceMonitor) DiskSpaceMonitor();
-}
+void CmdDiskSpace() { ShowDiskSpace(); }
 
 struct Command {
     KeyCode code;

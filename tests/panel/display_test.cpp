@@ -365,6 +365,28 @@ TEST_F(DisplayTest, CursorDownMovesAndScrollsAtTheBottomOfThePage)
     PageRows = 18, FirstListRow = 3, LastListRow = 20;
 }
 
+TEST_F(DisplayTest, RereadKeepsTheMarksOfTheNamesThatSurvive)
+{
+    ASSERT_EQ(count_, 7);
+    SetMark(*entries_, IndexOf(count_, "A.TXT"), count_, 1);
+    SetMark(*entries_, IndexOf(count_, "B.TXT"), count_, 1);
+    fs::remove(root_ / "LIST/B.TXT");
+    MakeFile("LIST/NEW.TXT", 1);
+    PutStrAt("screen before", 10, 0);
+    EntryArray* array = entries_.release();
+    const EntryArray* before = array;
+    const int count = RereadKeepMarks(array, count_, "*", "*");
+    entries_.reset(array);
+    EXPECT_NE(array, before) << "a new array replaces the old one";
+    ASSERT_EQ(count, 7);
+    count_ = count;
+    for (int i = 1; i <= count; ++i) {
+        EXPECT_EQ((*entries_)[i].marked, EntryName((*entries_)[i]) == "A.TXT" ? 1 : 0) << EntryName((*entries_)[i]);
+    }
+    EXPECT_EQ(IndexOf(count, "B.TXT"), 0);
+    EXPECT_EQ(vterm::Line(10), "screen before") << "the reading box is gone again";
+}
+
 TEST_F(DisplayTest, ASlotWithoutEntryDrawsNothing)
 {
     PutStrAt("untouched", 10, 0);
