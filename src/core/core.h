@@ -52,6 +52,12 @@ extern int ActivePanel;       // 1 or 2
 extern bool SplitScreen;
 extern std::int16_t PageRows, FirstListRow, LastListRow;
 extern std::string FileMask, DirMask;
+// The one search text (40 characters) and case switch shared by the search in marked
+// files, the viewer's Find, File Find and the table lists' Find.
+extern std::string TextSearchText;
+extern bool IgnoreCase;
+// The last print file (up to 260 characters), shared by every list that prints.
+extern std::string PrintFileName;
 
 // Main-loop flags, set by commands, acted on in the next cycle.
 extern bool NeedRead, NeedRedraw, NeedCursor, NeedDiskInfo, ListChanged, RememberCursor, NeedResort;

@@ -27,6 +27,9 @@ int ActivePanel = 1;
 bool SplitScreen = false;
 std::int16_t PageRows = 18, FirstListRow = 3, LastListRow = 20;
 std::string FileMask = "*", DirMask = "*";
+std::string TextSearchText;
+bool IgnoreCase = true;
+std::string PrintFileName;
 std::uint8_t* ScreenSaveBuffer = nullptr;
 
 namespace {

@@ -504,6 +504,14 @@ Decoder::Match Decoder::RecogniseCsi(std::size_t pos, std::size_t& length, std::
     // X10 mouse: Esc [ M b x y (three raw bytes follow)
     if (p.final == 'M' && p.priv == 0 && p.params.size() == 1 && p.Get(0) < 0 &&
         p.intermediates.empty()) {
+        // Report bytes are never control bytes: one there (an Esc starting the next
+        // key) means the report was cut; drop "Esc [ M" and decode from that byte.
+        for (std::size_t k = i + 1; k <= i + 3 && k < end; ++k) {
+            if (static_cast<unsigned char>(pending_[k]) < 0x20) {
+                length = i + 1 - pos;
+                return Match::Complete;
+            }
+        }
         if (i + 3 >= end)
             return Match::Incomplete;
         const unsigned b = static_cast<unsigned char>(pending_[i + 1]);

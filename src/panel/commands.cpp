@@ -28,9 +28,6 @@
 std::uint16_t ShiftSearchSkip = 0;
 std::string ListSearchText;
 bool ListSearchNew = true;
-std::string PrintFileName;
-std::string TextSearchText;
-bool IgnoreCase = true;
 std::string LastCopyTarget(260, ' '), LastMoveTarget(260, ' ');
 
 namespace {

@@ -24,12 +24,7 @@ extern std::uint16_t ShiftSearchSkip;
 // a new text (true) or continues behind the cursor ("N" made it false).
 extern std::string ListSearchText;
 extern bool ListSearchNew;
-// The last print file (up to 260 characters).
-extern std::string PrintFileName;
-// The one search text (40 characters) and case switch shared by the search in marked
-// files, the viewer's Find and File Find.
-extern std::string TextSearchText;
-extern bool IgnoreCase;
+// PrintFileName, TextSearchText and IgnoreCase are program-wide (core/core.h).
 // Default targets of copy and move; both start as 260 blanks.
 extern std::string LastCopyTarget, LastMoveTarget;
 

@@ -71,15 +71,29 @@ const FileDateTime& ChosenStamp(const FileEntry& e, int dateKind)
     }
 }
 
+// A size that fills its field up to the first column would run into the date or time
+// in front of it ("9.05.085,368,709,120"): such a size is shown one digit narrower,
+// which scales it to a unit letter, so that a blank always comes first.
+std::string SizeField(std::uint64_t value, int digits)
+{
+    std::string text = FormatNumber(value, digits, NumGrouped);
+    if (!text.empty() && text.front() != ' ') {
+        const std::size_t full = text.size();
+        text = FormatNumber(value, digits - 1, NumGrouped);
+        text.insert(0, full - text.size(), ' ');
+    }
+    return text;
+}
+
 std::string SizeText(const FileEntry& e)
 {
     if (e.attr & FILE_DIRECTORY) {
         if (e.size == 0) {
             return std::string(13, ' ');
         }
-        return FormatNumber(e.size, 8, NumGrouped) + " KB";
+        return SizeField(e.size, 8) + " KB";
     }
-    return FormatNumber(e.size, 10, NumGrouped);
+    return SizeField(e.size, 10);
 }
 
 std::string AttributeText(const FileEntry& e)

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "core/core.h"
 #include "os2/dosfile.h"
 #include "panel/format.h"
 #include "panel/views.h"
@@ -36,18 +37,6 @@ constexpr std::uint16_t PICK_DEFAULT_OPTIONS = LO_FRAME | LO_SHADOW | LO_HBAR | 
 constexpr KeyCode KEY_CTRL_PGUP = 256 + 0x84;
 constexpr KeyCode KEY_CTRL_PGDN = 256 + 0x76;
 
-// The search text shared with the other searches of the program, and the name of the
-// last print file.
-std::string& SharedSearchText()
-{
-    static std::string text;
-    return text;
-}
-std::string& SharedPrintFileName()
-{
-    static std::string name;
-    return name;
-}
 
 // ---- Cells ---------------------------------------------------------------------------
 
@@ -861,7 +850,7 @@ int ListCreate(ListTable*& list)
 {
     list = new ListTable();
     list->markChar = static_cast<std::uint8_t>(MarkChar);
-    list->searchText = Padded(SharedSearchText(), SEARCH_TEXT_LENGTH);
+    list->searchText = Padded(TextSearchText, SEARCH_TEXT_LENGTH);
     return 0;
 }
 
@@ -981,7 +970,7 @@ int ListFind(ListTable& list, int newSearch)
     }
     std::string needle = Trimmed(list.searchText);
     UpperText(needle);
-    SharedSearchText() = Trimmed(list.searchText);
+    TextSearchText = Trimmed(list.searchText);
     if (needle.empty()) return 0;
 
     // Upper-case each searched cell into one reused buffer.
@@ -1029,7 +1018,7 @@ int ListPrint(ListTable& list, int onlyMarked)
     if (list.lineWidth == 0) ListLayout(list);
     ScreenCopy screen;
     char name[PRINT_NAME_LENGTH + 1];
-    const std::string preset = Padded(SharedPrintFileName(), PRINT_NAME_LENGTH);
+    const std::string preset = Padded(PrintFileName, PRINT_NAME_LENGTH);
     std::memcpy(name, preset.data(), PRINT_NAME_LENGTH);
     name[PRINT_NAME_LENGTH] = '\0';
     const int asked = InputDialog(name, 50, "@B@C@S50", "Print file:", "");
@@ -1038,7 +1027,7 @@ int ListPrint(ListTable& list, int onlyMarked)
         return asked;
     }
     const std::string fileName = Trimmed(name);
-    SharedPrintFileName() = fileName;
+    PrintFileName = fileName;
 
     ShowMessage("Creating Printfile", AttrWindow, 0, 0);
     HFILE file = 0;

@@ -59,7 +59,7 @@ const Expected Listing[] = {
     {"SUB", " Today  ", "             ", "d.....", " \\"},
     {"A.TXT", "15.06.01", "            5", "......", "  "},
     {"B.TXT", " Today  ", "    1,234,567", "......", "  "},
-    {"BIG.DAT", " Today  ", "5,368,709,120", "......", "  "},
+    {"BIG.DAT", " Today  ", "   5,242,880K", "......", "  "},  // 5 GiB: in K with its letter
     {nullptr, " Today  ", "            0", "......", "  "},  // LongName
     {"README", " Today  ", "            0", "...r.x", "  "},  // EAs set by the tests
 };

@@ -124,11 +124,25 @@ TEST(EntryLine, EdgeCases)
     e.name = "F";
     e.size = 5;
     EXPECT_EQ(Line(e, View(3)), Padded(std::string(13, ' ') + "5  F"));
-    // A file of 5 GiB keeps the size field's 13 columns.
-    e.size = 5ull << 30;
-    EXPECT_EQ(Line(e, View(3)), Padded(" 5,368,709,120  F"));
-    e.size = 50ull << 30;
-    EXPECT_EQ(Line(e, View(3)), Padded("   52,428,800K  F"));
+    // Sizes keep the field's 13 columns and a blank in front: 999,999,999 bytes is the
+    // largest in full; from 10 digits on the size is shown in K (or M, G, T).
+    const struct {
+        std::uint64_t size;
+        const char* field;
+    } sizes[] = {
+        {999999999ull, "  999,999,999"},
+        {1000000000ull, "     976,562K"},
+        {5ull << 30, "   5,242,880K"},
+        {50ull << 30, "  52,428,800K"},
+        {1ull << 50, "   1,048,576G"},
+    };
+    for (const auto& s : sizes) {
+        e.size = s.size;
+        EXPECT_EQ(Line(e, View(3)), Padded(std::string(" ") + s.field + "  F")) << s.size;
+    }
+    // A directory's KB figure the same way in its 10 columns before " KB".
+    dir.size = 12345678;
+    EXPECT_EQ(Line(dir, View(3)), Padded("    12,056K KB \\SUB"));
 
     // Today's date in views 0 to 2.
     e.size = 5;
