@@ -225,6 +225,19 @@ TEST_F(ThreadsTest, MouseActionsReachTheQueueAndTheFlags)
     EXPECT_EQ(Button1Down.load(), 0);
 }
 
+TEST_F(ThreadsTest, NoMouseDeviceIsSilent)
+{
+    vterm::Uninstall();  // no terminal: the mouse subsystem has no device
+    MousePresent = 0;
+    MouseScale = {16, 8};
+    EXPECT_EQ(SetupMouse(0, 0), ERROR_MOUSE_NO_DEVICE);
+    EXPECT_EQ(MousePresent.load(), 0);
+    ChangeMouseSpeed(KEY_ALT_PLUS);
+    EXPECT_EQ(MouseScale.col, 8);
+    CloseMouse();
+    EXPECT_EQ(MousePresent.load(), 0);
+}
+
 TEST_F(ThreadsTest, MouseSpeedFollowsTheKeysWithinItsLimits)
 {
     struct Step {
