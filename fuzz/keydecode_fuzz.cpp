@@ -3,12 +3,14 @@
 // reads, so one corpus file serves both this fuzzer and the regression test that
 // replays the corpus (tests/os2/keydecode_corpus_test.cpp).
 // It must never crash, every key it makes is a real one, nothing is left waiting after
-// the pause, and a Down arrow typed after the garbage still arrives.
+// the pause, a Down arrow typed after the garbage still arrives, and reads split within
+// the pause decode as one read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os2/keydecode.h"
 
@@ -18,7 +20,7 @@ constexpr std::string_view kDown = "\x1b[B";
 constexpr std::uint8_t kDownScan = 0x50, kAltDownScan = 0xA0;
 
 // Drains the decoder; the scan code of the last key (0 when none came).
-std::uint8_t Drain(keydecode::Decoder& d)
+std::uint8_t Drain(keydecode::Decoder& d, std::vector<int>* keys = nullptr)
 {
     std::uint8_t last = 0;
     keydecode::Event e;
@@ -28,6 +30,8 @@ std::uint8_t Drain(keydecode::Decoder& d)
         if (e.key.ch == 0 && e.key.scan == 0)
             std::abort();  // a key without character and scan code is no key
         last = e.key.scan;
+        if (keys)
+            keys->push_back(e.key.ch << 8 | e.key.scan);
     }
     return last;
 }
@@ -78,6 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.Advance(keydecode::kEscPauseMs);
     const bool escLast = !bytes.empty() && bytes.back() == '\x1b';
     if (whole.Incomplete() || Drain(whole) != (escLast ? kAltDownScan : kDownScan))
+        std::abort();
+
+    // One read against one byte per read, 1 ms apart: the same keys.
+    std::vector<int> once, each;
+    keydecode::Decoder a, b;
+    a.Feed(bytes, 0);
+    a.Advance(keydecode::kEscPauseMs);
+    Drain(a, &once);
+    std::uint32_t t = 0;
+    for (char c : bytes) {
+        b.Feed(std::string_view(&c, 1), t++);
+        Drain(b, &each);
+    }
+    b.Advance(t + keydecode::kEscPauseMs);
+    Drain(b, &each);
+    if (once != each)
         std::abort();
     return 0;
 }

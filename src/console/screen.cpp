@@ -230,23 +230,23 @@ std::uint8_t BrightOfBackground(std::uint8_t attr)
     return static_cast<std::uint8_t>((attr >> 4) | (attr & 0xF0) | 0x08);
 }
 
-std::uint8_t ReadAttr(int row, int col)
+namespace {
+
+// Byte part (0 character, 1 attribute) of the cell at row, col; 0 off the screen.
+std::uint8_t ReadCellByte(int row, int col, int part)
 {
     if (!OnScreen(row, col)) return 0;
     std::uint8_t cell[2] = {0, 0};
     std::uint16_t bytes = 2;
     VioReadCellStr(cell, bytes, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
-    return cell[1];
+    return cell[part];
 }
 
-std::uint8_t ReadChar(int row, int col)
-{
-    if (!OnScreen(row, col)) return 0;
-    std::uint8_t cell[2] = {0, 0};
-    std::uint16_t bytes = 2;
-    VioReadCellStr(cell, bytes, static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
-    return cell[0];
-}
+}  // namespace
+
+std::uint8_t ReadAttr(int row, int col) { return ReadCellByte(row, col, 1); }
+
+std::uint8_t ReadChar(int row, int col) { return ReadCellByte(row, col, 0); }
 
 int GetCursorRow()
 {
@@ -377,26 +377,33 @@ void ClearRect(int top, int left, int bottom, int right, std::uint8_t attr)
                 static_cast<std::uint16_t>(bottom), static_cast<std::uint16_t>(right), 0xFFFF, cell);
 }
 
-void ScrollVert(int top, int left, int bottom, int right, int n)
+namespace {
+
+using VioScrollCall = decltype(&VioScrollUp);
+
+// Scrolls the clipped rectangle by n cells, backward (up, left) for n < 0 and forward
+// (down, right) otherwise, filling with blanks in the current attribute.
+void ScrollRect(int top, int left, int bottom, int right, int n, VioScrollCall backward, VioScrollCall forward)
 {
     if (!ClipRect(top, left, bottom, right)) return;
     HidePointerIfInside(top, left, bottom, right);
     const std::uint8_t cell[2] = {' ', CurAttr};
     const auto t = static_cast<std::uint16_t>(top), l = static_cast<std::uint16_t>(left);
     const auto b = static_cast<std::uint16_t>(bottom), r = static_cast<std::uint16_t>(right);
-    if (n < 0) VioScrollUp(t, l, b, r, static_cast<std::uint16_t>(std::min(-n, 0xFFFF)), cell);
-    else VioScrollDn(t, l, b, r, static_cast<std::uint16_t>(std::min(n, 0xFFFF)), cell);
+    if (n < 0) backward(t, l, b, r, static_cast<std::uint16_t>(std::min(-n, 0xFFFF)), cell, 0);
+    else forward(t, l, b, r, static_cast<std::uint16_t>(std::min(n, 0xFFFF)), cell, 0);
+}
+
+}  // namespace
+
+void ScrollVert(int top, int left, int bottom, int right, int n)
+{
+    ScrollRect(top, left, bottom, right, n, VioScrollUp, VioScrollDn);
 }
 
 void ScrollHorz(int top, int left, int bottom, int right, int n)
 {
-    if (!ClipRect(top, left, bottom, right)) return;
-    HidePointerIfInside(top, left, bottom, right);
-    const std::uint8_t cell[2] = {' ', CurAttr};
-    const auto t = static_cast<std::uint16_t>(top), l = static_cast<std::uint16_t>(left);
-    const auto b = static_cast<std::uint16_t>(bottom), r = static_cast<std::uint16_t>(right);
-    if (n < 0) VioScrollLf(t, l, b, r, static_cast<std::uint16_t>(std::min(-n, 0xFFFF)), cell);
-    else VioScrollRt(t, l, b, r, static_cast<std::uint16_t>(std::min(n, 0xFFFF)), cell);
+    ScrollRect(top, left, bottom, right, n, VioScrollLf, VioScrollRt);
 }
 
 void SetAttrRect(int top, int left, int bottom, int right, std::uint8_t attr)

@@ -4,7 +4,6 @@
 #include "core/config.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "console/console.h"
 #include "core/memory.h"
@@ -193,7 +192,7 @@ int GetNickname(const char* nickname, std::string& out, std::size_t maxLength)
     return 0;
 }
 
-std::int32_t ConfigNumber(const std::string& text)
+long long DecimalNumber(const std::string& text, long long lo, long long hi)
 {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -202,10 +201,15 @@ std::int32_t ConfigNumber(const std::string& text)
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;  // saturate
+        if (value > hi - lo) break;  // far beyond either bound already
     }
     if (negative) value = -value;
-    return static_cast<std::int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return std::clamp(value, lo, hi);
+}
+
+std::int32_t ConfigNumber(const std::string& text)
+{
+    return static_cast<std::int32_t>(DecimalNumber(text, INT32_MIN, INT32_MAX));
 }
 
 // ---- The configuration table -------------------------------------------------------

@@ -57,6 +57,9 @@ const char* NextConfigLine(const char* position, std::size_t& length);
 // digits up to the first other character; a text that is no number gives 0. Clamped to
 // the 32-bit range.
 std::int32_t ConfigNumber(const std::string& text);
+// The same reading (atol's) saturated at lo and hi instead of wrapping; lo <= 0 <= hi,
+// hi - lo well inside 64 bits.
+long long DecimalNumber(const std::string& text, long long lo, long long hi);
 
 // ---- The keys the system reads, with their defaults -----------------------------
 

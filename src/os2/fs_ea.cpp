@@ -265,8 +265,7 @@ APIRET DosQPathEAList(const std::string& path, FeaList& eas)
     if (Injected("DosQPathEAList", rc)) return rc;
     Guard g(Lock());
     Resolved r;
-    if ((rc = Resolve(path, r)) != NO_ERROR) return rc;
-    if (!r.exists) return DriveError(r.drive, ENOENT, false);
+    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
     HostStat st;
     if (StatAt(AT_FDCWD, r.hostPath.c_str(), st) == 0 && st.dangling) {
         eas.list.clear();  // a dangling link has no EAs
@@ -294,8 +293,7 @@ APIRET DosSetPathEAs(const std::string& path, const FeaList& eas)
     if (Injected("DosSetPathEAs", rc)) return rc;
     Guard g(Lock());
     Resolved r;
-    if ((rc = Resolve(path, r)) != NO_ERROR) return rc;
-    if (!r.exists) return DriveError(r.drive, ENOENT, false);
+    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
     return WriteEas(r.hostPath.c_str(), -1, eas, r.drive);
 }
 

@@ -485,8 +485,7 @@ APIRET DosDelete(const std::string& name)
     if (Injected("DosDelete", rc)) return rc;
     Guard g(Lock());
     Resolved r;
-    if ((rc = Resolve(name, r)) != NO_ERROR) return rc;
-    if (!r.exists) return DriveError(r.drive, ENOENT, false);
+    if ((rc = ResolveExisting(name, r)) != NO_ERROR) return rc;
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
     const char* host = r.hostPath.c_str();
     struct stat st {};

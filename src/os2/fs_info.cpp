@@ -248,8 +248,7 @@ APIRET DosQPathInfo(const std::string& path, std::uint16_t level, FileStatus& in
     if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
     Guard g(Lock());
     Resolved r;
-    if ((rc = Resolve(path, r)) != NO_ERROR) return rc;
-    if (!r.exists) return DriveError(r.drive, ENOENT, false);
+    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
     return PathStatus(r, level, info);
 }
 
@@ -259,8 +258,7 @@ APIRET DosQFileMode(const std::string& path, std::uint16_t& attr)
     if (Injected("DosQFileMode", rc)) return rc;
     Guard g(Lock());
     Resolved r;
-    if ((rc = Resolve(path, r)) != NO_ERROR) return rc;
-    if (!r.exists) return DriveError(r.drive, ENOENT, false);
+    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
     FileStatus info;
     if ((rc = PathStatus(r, 1, info)) != NO_ERROR) return rc;
     attr = info.attrFile;
@@ -315,8 +313,7 @@ APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileSt
     if (level != 1) return ERROR_INVALID_LEVEL;
     Guard g(Lock());
     Resolved r;
-    if ((rc = Resolve(path, r)) != NO_ERROR) return rc;
-    if (!r.exists) return DriveError(r.drive, ENOENT, false);
+    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
     struct timespec times[2];
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_nsec = UTIME_OMIT;

@@ -97,6 +97,9 @@ enum : unsigned {
 // Resolves an OS/2 path: the drive, each component exactly first, then without regard
 // to case (mangled names included); the last component need not exist.
 APIRET Resolve(const std::string& path, Resolved& out, unsigned flags = 0);
+// Resolve for a path that must name an existing file or directory: the drive's
+// "not found" error when it does not.
+APIRET ResolveExisting(const std::string& path, Resolved& out);
 // Looks one shown component up in a host directory. found: the entry exists.
 // mode: the entry's own type (lstat) when found.
 APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown,

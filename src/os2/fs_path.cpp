@@ -332,6 +332,12 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
     return NO_ERROR;
 }
 
+APIRET ResolveExisting(const std::string& path, Resolved& out)
+{
+    if (const APIRET rc = Resolve(path, out); rc != NO_ERROR) return rc;
+    return out.exists ? APIRET{NO_ERROR} : DriveError(out.drive, ENOENT, false);
+}
+
 }  // namespace os2fs
 
 using namespace os2fs;

@@ -153,7 +153,7 @@ struct Decoder::Parsed {
 
 void Decoder::Feed(std::string_view bytes, std::uint32_t nowMs)
 {
-    if (!pending_.empty() && static_cast<std::int32_t>(nowMs - Deadline()) >= 0)
+    if (Incomplete() && static_cast<std::int32_t>(nowMs - Deadline()) >= 0)
         Process(nowMs, true);  // the old fragment's pause is over before these bytes came
     if (bytes.empty())
         return;
@@ -164,7 +164,7 @@ void Decoder::Feed(std::string_view bytes, std::uint32_t nowMs)
 
 void Decoder::Advance(std::uint32_t nowMs)
 {
-    if (!pending_.empty() && static_cast<std::int32_t>(nowMs - Deadline()) >= 0)
+    if (Incomplete() && static_cast<std::int32_t>(nowMs - Deadline()) >= 0)
         Process(nowMs, true);
 }
 
@@ -184,8 +184,21 @@ void Decoder::Reset()
 
 void Decoder::Process(std::uint32_t nowMs, bool timedOut)
 {
+    if (timedOut)
+        discarding_ = false;  // after the pause, bytes start afresh
     std::size_t pos = 0;
     while (pos < pending_.size()) {
+        if (discarding_) {
+            // The tail of a dropped overlong sequence: its parameter bytes and final
+            // byte go too, so that they never arrive as typed text.
+            const unsigned char c = static_cast<unsigned char>(pending_[pos]);
+            if (c >= 0x20 && c < 0x7F) {
+                discarding_ = c < 0x40;
+                ++pos;
+                continue;
+            }
+            discarding_ = false;  // a control byte or Esc begins the next key
+        }
         std::size_t length = 0;
         Match m = Recognise(pos, length, nowMs);
         if (m == Match::Incomplete) {
@@ -457,16 +470,20 @@ Decoder::Match Decoder::RecogniseCsi(std::size_t pos, std::size_t& length, std::
     p.params.emplace_back();
     p.params.back().push_back(-1);
     for (;; ++i) {
-        if (i >= end)
-            return i - pos > kMaxSequence ? (length = i - pos, Match::Complete) : Match::Incomplete;
+        if (i >= end && i - pos <= kMaxSequence)
+            return Match::Incomplete;
         if (i - pos > kMaxSequence) {
-            // An endless sequence: drop it together with the rest of its parameter bytes.
+            // An endless sequence: drop it together with the rest of its parameter
+            // bytes and its final byte, also those of later reads.
             while (i < end && static_cast<unsigned char>(pending_[i]) >= 0x20 &&
                    static_cast<unsigned char>(pending_[i]) < 0x40)
                 ++i;
-            if (i < end && static_cast<unsigned char>(pending_[i]) >= 0x40 &&
-                static_cast<unsigned char>(pending_[i]) < 0x7F)
+            if (i >= end) {
+                discarding_ = true;
+            } else if (static_cast<unsigned char>(pending_[i]) >= 0x40 &&
+                       static_cast<unsigned char>(pending_[i]) < 0x7F) {
                 ++i;
+            }
             length = i - pos;
             return Match::Complete;
         }
@@ -751,6 +768,10 @@ void Decoder::MouseSgr(unsigned b, unsigned x, unsigned y, bool release, std::ui
         if (buttons_ & 4) fs |= MOUSE_BN3_DOWN;
     }
     NoteShift((mods & kModShift) != 0, nowMs);
+    // A click reads the shift state with KbdGetStatus, which has no other way to learn
+    // that Ctrl or Alt is held than this report.
+    inferredMods_ = static_cast<std::uint16_t>((mods & kModCtrl ? KBDSTF_CONTROL : 0) |
+                                               (mods & kModAlt ? KBDSTF_ALT : 0));
     Event e;
     e.kind = Event::Kind::Mouse;
     e.mouse.fs = fs;
@@ -775,6 +796,7 @@ void Decoder::MouseX10(unsigned b, unsigned x, unsigned y, std::uint32_t nowMs)
 void Decoder::NoteShift(bool shifted, std::uint32_t nowMs)
 {
     inferredShift_ = shifted;
+    inferredMods_ = 0;
     lastKeyMs_ = nowMs;
 }
 
@@ -797,8 +819,11 @@ std::uint16_t Decoder::ShiftState(std::uint32_t nowMs) const
     std::uint16_t s = lockState_;
     if (realKnown_)
         return static_cast<std::uint16_t>(s | realState_);
-    if (inferredShift_ && nowMs - lastKeyMs_ < kShiftHoldMs)
-        s |= KBDSTF_LEFTSHIFT;
+    if (nowMs - lastKeyMs_ < kShiftHoldMs) {
+        if (inferredShift_)
+            s |= KBDSTF_LEFTSHIFT;
+        s |= inferredMods_;
+    }
     return s;
 }
 

@@ -54,7 +54,7 @@ public:
     // Time has passed: an incomplete sequence older than the pause is resolved.
     void Advance(std::uint32_t nowMs);
     // An incomplete sequence waits; Deadline() is when Advance resolves it.
-    bool Incomplete() const { return !pending_.empty(); }
+    bool Incomplete() const { return !pending_.empty() || discarding_; }
     std::uint32_t Deadline() const { return lastByteMs_ + kEscPauseMs; }
 
     // Takes the oldest decoded event; false when there is none.
@@ -63,7 +63,8 @@ public:
 
     // The shift state now: the real one once the terminal has reported modifier key
     // events (kitty protocol), else the inferred one (Shift held after a shifted key,
-    // until an unshifted key or kShiftHoldMs without keys).
+    // and Shift, Ctrl or Alt after a mouse report that carried them, until the next key
+    // or report without them or kShiftHoldMs without either).
     std::uint16_t ShiftState(std::uint32_t nowMs) const;
     bool RealShiftState() const { return realKnown_; }
 
@@ -96,6 +97,7 @@ private:
     std::uint16_t StateFor(unsigned mods, bool shifted) const;
 
     std::string pending_;          // bytes of an incomplete sequence
+    bool discarding_ = false;      // the rest of an overlong sequence is still coming
     std::uint32_t lastByteMs_ = 0;
     std::deque<Event> events_;
     unsigned buttons_ = 0;         // mouse buttons held: 1 left, 2 right, 4 middle
@@ -103,6 +105,7 @@ private:
     std::uint16_t realState_ = 0;  // KBDSTF_* from those events
     std::uint16_t lockState_ = 0;  // Caps/Num Lock as last reported
     bool inferredShift_ = false;
+    std::uint16_t inferredMods_ = 0;  // Ctrl/Alt reported with the last mouse button event
     std::uint32_t lastKeyMs_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "core/config.h"
 #include "core/memory.h"
 #include "ui/box.h"
 #include "ui/form_internal.h"
@@ -63,23 +64,6 @@ FormField* Append(char* text, int row, int col, std::string mask, std::string* o
     form.last = f;
     form.owned.push_back(std::move(record));
     return f;
-}
-
-// atol's reading of a number text (leading blanks, a sign, digits up to the first
-// other character), saturated at lo and hi instead of wrapping.
-long long ReadNumber(const std::string& text, long long lo, long long hi)
-{
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > hi - lo) break;  // far beyond either bound already
-    }
-    if (negative) value = -value;
-    return std::clamp(value, lo, hi);
 }
 
 // Widest line of a box text as the box will show it.
@@ -154,9 +138,9 @@ void EndForm()
         const std::string text(f->text);
         if (text == f->shownText) continue;  // not edited: the value stays exactly as it was
         if (f->mask.find("@I") != std::string::npos) {
-            *f->target = static_cast<std::int32_t>(ReadNumber(text, INT32_MIN, INT32_MAX));
+            *f->target = static_cast<std::int32_t>(DecimalNumber(text, INT32_MIN, INT32_MAX));
         } else {
-            *f->target = static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadNumber(text, 0, UINT32_MAX)));
+            *f->target = static_cast<std::int32_t>(static_cast<std::uint32_t>(DecimalNumber(text, 0, UINT32_MAX)));
         }
     }
     form = FormLevel{};

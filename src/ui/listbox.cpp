@@ -69,10 +69,22 @@ private:
 
     KeyCode ReadEvent(MouseEvent& event);
     void Mouse(const MouseEvent& event, KeyCode& key);
+    ListScrollBars Bars() const;
     bool BarHit(const MouseEvent& event, KeyCode& key);
     void Act(KeyCode key);
     void ActScroll(KeyCode key);
     void Horizontal(int delta);
+    // Columns Left, Right, Ctrl+Left and Ctrl+Right move the view; 0 for other keys.
+    static int HorizontalStep(KeyCode key)
+    {
+        switch (key) {
+        case KEY_LEFT: return -1;
+        case KEY_RIGHT: return 1;
+        case KEY_CTRL_LEFT: return -10;
+        case KEY_CTRL_RIGHT: return 10;
+        default: return 0;
+        }
+    }
 
     ListBox& l_;
     int first_ = 1;
@@ -81,8 +93,7 @@ private:
     Shown shown_;
     int vThumb_ = -1;
     int hThumb_ = -1;
-    KeyCode repeat_ = 0;        // scroll-bar key repeated while button 1 stays down
-    MouseEvent repeatEvent_{};  // the scroll-bar press behind it
+    ScrollBarRepeat repeat_;  // scroll-bar key repeated while button 1 stays down
 };
 
 void ListRunner::Adopt()
@@ -176,46 +187,27 @@ void ListRunner::Refresh()
 KeyCode ListRunner::ReadEvent(MouseEvent& event)
 {
     event = MouseEvent{};
-    if (repeat_ != 0 && Button1Down) {
-        // The bar under the still-held pointer decides again, so that paging stops
-        // when the thumb reaches the pointer.
-        MouseEvent at = repeatEvent_;
-        at.row = MouseRow;
-        at.col = MouseCol;
-        const KeyCode held = repeat_;
-        KeyCode key = 0;
-        if (!BarHit(at, key) || key != held) {
-            repeat_ = 0;
-            return 0;
-        }
-        if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT)
-            DosSleep(LINE_REPEAT_MS);
-        return key;
-    }
-    repeat_ = 0;
-    KeyCode key = GetCommand(l_.mode, "@!", event, 0);
+    KeyCode key = 0;
+    if (NextScrollBarRepeat(Bars(), repeat_, key)) return key;
+    key = GetCommand(l_.mode, "@!", event, 0);
     if (l_.keyBar) ButtonHit(l_.keyBar, key, event);
     if (key == 0 && event.fs != 0) Mouse(event, key);
     return key;
 }
 
-bool ListRunner::BarHit(const MouseEvent& event, KeyCode& key)
+ListScrollBars ListRunner::Bars() const
 {
-    bool hit = false;
-    if (VBarShown() && vThumb_ >= 0) {
-        ScrollBarPos bar{l_.top, l_.right, static_cast<std::int16_t>(l_.bottom - 1), l_.right, true};
-        hit = ScrollBarHit(event, bar, vThumb_, key) != 0;
-    }
-    if (!hit && HBarShown() && hThumb_ >= 0) {
-        ScrollBarPos bar{l_.bottom, l_.left, l_.bottom, static_cast<std::int16_t>(l_.right - 1), false};
-        hit = ScrollBarHit(event, bar, hThumb_, key) != 0;
-    }
-    if (hit) {
-        repeatEvent_ = event;
-        repeat_ = key;
-    }
-    return hit;
+    ListScrollBars bars;
+    bars.vShown = VBarShown() && vThumb_ >= 0;
+    bars.v = {l_.top, l_.right, static_cast<std::int16_t>(l_.bottom - 1), l_.right, true};
+    bars.vThumb = vThumb_;
+    bars.hShown = HBarShown() && hThumb_ >= 0;
+    bars.h = {l_.bottom, l_.left, l_.bottom, static_cast<std::int16_t>(l_.right - 1), false};
+    bars.hThumb = hThumb_;
+    return bars;
 }
+
+bool ListRunner::BarHit(const MouseEvent& event, KeyCode& key) { return ListScrollBarHit(event, Bars(), repeat_, key); }
 
 void ListRunner::Mouse(const MouseEvent& event, KeyCode& key)
 {
@@ -294,10 +286,10 @@ void ListRunner::Act(KeyCode key)
             first_ = LastFirst();
         }
         break;
-    case KEY_LEFT: Horizontal(-1); break;
-    case KEY_RIGHT: Horizontal(1); break;
-    case KEY_CTRL_LEFT: Horizontal(-10); break;
-    case KEY_CTRL_RIGHT: Horizontal(10); break;
+    case KEY_LEFT:
+    case KEY_RIGHT:
+    case KEY_CTRL_LEFT:
+    case KEY_CTRL_RIGHT: Horizontal(HorizontalStep(key)); break;
     default: break;
     }
     l_.current = static_cast<std::int16_t>(cur);
@@ -310,8 +302,7 @@ void ListRunner::ActScroll(KeyCode key)
     const int visible = std::max(1, Visible());
     const int count = l_.count;
     if (count <= 0) {
-        if (key == KEY_LEFT || key == KEY_RIGHT || key == KEY_CTRL_LEFT || key == KEY_CTRL_RIGHT)
-            Horizontal(key == KEY_LEFT ? -1 : key == KEY_RIGHT ? 1 : key == KEY_CTRL_LEFT ? -10 : 10);
+        if (const int step = HorizontalStep(key)) Horizontal(step);
         return;
     }
     const bool atEnd = first_ + visible - 1 >= count;
@@ -346,10 +337,10 @@ void ListRunner::ActScroll(KeyCode key)
         first_ = LastFirst();
         l_.current = static_cast<std::int16_t>(count);
         break;
-    case KEY_LEFT: Horizontal(-1); break;
-    case KEY_RIGHT: Horizontal(1); break;
-    case KEY_CTRL_LEFT: Horizontal(-10); break;
-    case KEY_CTRL_RIGHT: Horizontal(10); break;
+    case KEY_LEFT:
+    case KEY_RIGHT:
+    case KEY_CTRL_LEFT:
+    case KEY_CTRL_RIGHT: Horizontal(HorizontalStep(key)); break;
     default: break;
     }
 }
@@ -474,36 +465,42 @@ int ScrollThumb(int first, int last, std::int32_t value, std::int32_t lowest, st
     return first + 1 + static_cast<int>(v * (cells - 1) / span);
 }
 
-int DrawVScrollBar(int col, int top, int bottom, int current, int count)
+namespace {
+
+// A scroll bar along column line (vertical) or row line from cell first to cell last:
+// the arrows at the ends, the track between, the thumb for value within
+// lowest..highest. Returns the thumb's cell.
+int DrawScrollBar(bool vertical, int line, int first, int last, char firstArrow, char lastArrow, std::int32_t value,
+                  std::int32_t lowest, std::int32_t highest)
 {
+    const auto put = [vertical, line](char ch, int cell) {
+        if (vertical) PutChar(ch, cell, line);
+        else PutChar(ch, line, cell);
+    };
     const std::uint8_t old = SetAttr(LIGHT_GREY_ARROWS);
-    PutChar('\x18', top, col);
-    PutChar('\x19', bottom, col);
+    put(firstArrow, first);
+    put(lastArrow, last);
     SetAttr(AttrPanelBar);
-    for (int row = top + 1; row < bottom; ++row) PutChar(static_cast<char>(TRACK_CHAR), row, col);
-    const int thumb = ScrollThumb(top, bottom, current, 1, std::max(1, count));
+    for (int cell = first + 1; cell < last; ++cell) put(static_cast<char>(TRACK_CHAR), cell);
+    const int thumb = ScrollThumb(first, last, value, lowest, highest);
     if (thumb >= 0) {
         SetAttr(AttrListBar);
-        PutChar(static_cast<char>(THUMB_CHAR), thumb, col);
+        put(static_cast<char>(THUMB_CHAR), thumb);
     }
     SetAttr(old);
     return thumb;
 }
 
+}  // namespace
+
+int DrawVScrollBar(int col, int top, int bottom, int current, int count)
+{
+    return DrawScrollBar(true, col, top, bottom, '\x18', '\x19', current, 1, std::max(1, count));
+}
+
 int DrawHScrollBar(int row, int left, int right, int offset, int maximum)
 {
-    const std::uint8_t old = SetAttr(LIGHT_GREY_ARROWS);
-    PutChar('\x1B', row, left);
-    PutChar('\x1A', row, right);
-    SetAttr(AttrPanelBar);
-    for (int col = left + 1; col < right; ++col) PutChar(static_cast<char>(TRACK_CHAR), row, col);
-    const int thumb = ScrollThumb(left, right, offset, 0, std::max(0, maximum));
-    if (thumb >= 0) {
-        SetAttr(AttrListBar);
-        PutChar(static_cast<char>(THUMB_CHAR), row, thumb);
-    }
-    SetAttr(old);
-    return thumb;
+    return DrawScrollBar(false, row, left, right, '\x1B', '\x1A', offset, 0, std::max(0, maximum));
 }
 
 int ScrollBarHit(const MouseEvent& event, const ScrollBarPos& bar, int thumb, KeyCode& key)
@@ -534,4 +531,36 @@ int ScrollBarHit(const MouseEvent& event, const ScrollBarPos& bar, int thumb, Ke
     }
     if (page) DosSleep(75);
     return 1;
+}
+
+bool ListScrollBarHit(const MouseEvent& event, const ListScrollBars& bars, ScrollBarRepeat& repeat, KeyCode& key)
+{
+    bool hit = false;
+    if (bars.vShown) hit = ScrollBarHit(event, bars.v, bars.vThumb, key) != 0;
+    if (!hit && bars.hShown) hit = ScrollBarHit(event, bars.h, bars.hThumb, key) != 0;
+    if (hit) {
+        repeat.press = event;
+        repeat.key = key;
+    }
+    return hit;
+}
+
+bool NextScrollBarRepeat(const ListScrollBars& bars, ScrollBarRepeat& repeat, KeyCode& key)
+{
+    if (repeat.key == 0 || !Button1Down) {
+        repeat.key = 0;
+        return false;
+    }
+    MouseEvent at = repeat.press;
+    at.row = MouseRow;
+    at.col = MouseCol;
+    const KeyCode held = repeat.key;
+    key = 0;
+    if (!ListScrollBarHit(at, bars, repeat, key) || key != held) {
+        repeat.key = 0;
+        key = 0;
+        return true;
+    }
+    if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT) DosSleep(LINE_REPEAT_MS);
+    return true;
 }

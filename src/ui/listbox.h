@@ -113,3 +113,29 @@ int DrawHScrollBar(int row, int left, int right, int offset, int maximum);
 // 75 ms (so that a held button repeats at a readable pace). Returns 1 when the event
 // lies on the bar (key is then the key, or 0 on the thumb), else 0 and key unchanged.
 int ScrollBarHit(const MouseEvent& event, const ScrollBarPos& bar, int thumb, KeyCode& key);
+
+// The scroll bars of a list as they are on the screen now; a bar not shown is left out.
+struct ListScrollBars {
+    bool vShown = false;
+    ScrollBarPos v;
+    int vThumb = -1;
+    bool hShown = false;
+    ScrollBarPos h;
+    int hThumb = -1;
+};
+
+// A press on a list's scroll bar, repeated while button 1 stays down.
+struct ScrollBarRepeat {
+    KeyCode key = 0;     // the key the press gave; 0: no repeat
+    MouseEvent press{};  // the press itself
+};
+
+// ScrollBarHit on the vertical bar, then on the horizontal one. A hit starts a repeat
+// of its key; returns whether the event lies on a bar.
+bool ListScrollBarHit(const MouseEvent& event, const ListScrollBars& bars, ScrollBarRepeat& repeat, KeyCode& key);
+
+// While a repeat runs and button 1 stays down, the bar under the pointer decides again:
+// key is the repeated key (line steps after 40 ms), or 0 once the pointer gives another
+// key (paging stops when the thumb reaches the pointer, the direction would turn), which
+// ends the repeat; returns true. Otherwise ends the repeat and returns false.
+bool NextScrollBarRepeat(const ListScrollBars& bars, ScrollBarRepeat& repeat, KeyCode& key);

@@ -348,6 +348,7 @@ private:
     void Draw();
 
     KeyCode ReadEvent(MouseEvent& event);
+    ListScrollBars Bars() const;
     bool BarHit(const MouseEvent& event, KeyCode& key);
     void Mouse(const MouseEvent& event, KeyCode& key);
     void ToggleMark(int row);
@@ -360,8 +361,7 @@ private:
     bool layoutDue_ = true;
     int shownTop_ = -1, shownCurrent_ = -1, shownOffset_ = -1;
     std::vector<int> dirty_;  // rows whose text changed (marks)
-    KeyCode repeat_ = 0;
-    MouseEvent repeatEvent_{};
+    ScrollBarRepeat repeat_;  // scroll-bar key repeated while button 1 stays down
     int dragRow_ = -1;
 };
 
@@ -544,44 +544,26 @@ void Runner::Draw()
     l_.redraw = 0;
 }
 
-bool Runner::BarHit(const MouseEvent& event, KeyCode& key)
+ListScrollBars Runner::Bars() const
 {
-    bool hit = false;
-    if ((l_.options & LO_VBAR) && l_.vBarBottom > l_.vBarTop) {
-        const ScrollBarPos bar{l_.vBarTop, l_.vBarCol, l_.vBarBottom, l_.vBarCol, true};
-        hit = ScrollBarHit(event, bar, l_.vThumb, key) != 0;
-    }
-    if (!hit && (l_.options & LO_HBAR) && l_.hBarRight > l_.hBarLeft) {
-        const ScrollBarPos bar{l_.hBarRow, l_.hBarLeft, l_.hBarRow, l_.hBarRight, false};
-        hit = ScrollBarHit(event, bar, l_.hThumb, key) != 0;
-    }
-    if (hit) {
-        repeatEvent_ = event;
-        repeat_ = key;
-    }
-    return hit;
+    ListScrollBars bars;
+    bars.vShown = (l_.options & LO_VBAR) && l_.vBarBottom > l_.vBarTop;
+    bars.v = {l_.vBarTop, l_.vBarCol, l_.vBarBottom, l_.vBarCol, true};
+    bars.vThumb = l_.vThumb;
+    bars.hShown = (l_.options & LO_HBAR) && l_.hBarRight > l_.hBarLeft;
+    bars.h = {l_.hBarRow, l_.hBarLeft, l_.hBarRow, l_.hBarRight, false};
+    bars.hThumb = l_.hThumb;
+    return bars;
 }
+
+bool Runner::BarHit(const MouseEvent& event, KeyCode& key) { return ListScrollBarHit(event, Bars(), repeat_, key); }
 
 KeyCode Runner::ReadEvent(MouseEvent& event)
 {
     event = MouseEvent{};
-    if (repeat_ != 0 && Button1Down) {
-        // The bar under the still-held pointer decides again; paging stops once the
-        // thumb has reached the pointer (the direction would turn).
-        MouseEvent at = repeatEvent_;
-        at.row = MouseRow;
-        at.col = MouseCol;
-        const KeyCode held = repeat_;
-        KeyCode key = 0;
-        if (!BarHit(at, key) || key != held) {
-            repeat_ = 0;
-            return 0;
-        }
-        if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT) DosSleep(40);
-        return key;
-    }
-    repeat_ = 0;
-    KeyCode key = GetEvent("@!", event, 0);
+    KeyCode key = 0;
+    if (NextScrollBarRepeat(Bars(), repeat_, key)) return key;
+    key = GetEvent("@!", event, 0);
     if (l_.keyBar) ButtonHit(l_.keyBar, key, event);
     if (l_.buttons) ButtonHit(l_.buttons, key, event);
     if (key == 0 && event.fs != 0) Mouse(event, key);

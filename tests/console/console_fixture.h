@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "os2/vterm.h"
+#include "support/screen_test_support.h"
 
 class ConsoleScreenTest : public ::testing::Test {
 protected:
@@ -21,14 +22,7 @@ protected:
     {
         vterm::Uninstall();
         vterm::Install(25, 80, options);
-        DateTime now;
-        now.day = 5;
-        now.month = 3;
-        now.year = 2024;
-        now.hours = 14;
-        now.minutes = 7;
-        now.seconds = 9;
-        vterm::SetDateTime(now);
+        vterm::SetDateTime(testsupport::DateTimeOf(5, 3, 2024, 14, 7, 9));
         InitScreenGeometry();
         SetAttr(0x07);
     }

@@ -8,6 +8,7 @@
 
 #include "console/input.h"
 #include "console/input_internal.h"
+#include "support/screen_test_support.h"
 
 namespace {
 
@@ -337,20 +338,9 @@ TEST(MouseSpeedTest, NoMouseNoChange)
 
 TEST(ClockTextTest, Format)
 {
-    DateTime t;
-    t.day = 5;
-    t.month = 3;
-    t.year = 2024;
-    t.hours = 14;
-    t.minutes = 7;
-    t.seconds = 9;
+    DateTime t = testsupport::DateTimeOf(5, 3, 2024, 14, 7, 9);
     EXPECT_EQ(ClockText(t), " 5.03.24 14:07:09");
-    t.day = 31;
-    t.month = 12;
-    t.year = 1999;
-    t.hours = 0;
-    t.minutes = 0;
-    t.seconds = 0;
+    t = testsupport::DateTimeOf(31, 12, 1999, 0, 0, 0);
     EXPECT_EQ(ClockText(t), "31.12.99  0:00:00");
     EXPECT_EQ(ClockText(t).size(), 17u);
 }

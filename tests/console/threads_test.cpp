@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/input_internal.h"
 #include "os2/vterm.h"
+#include "support/screen_test_support.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ protected:
         vterm::Uninstall();
         vterm::Install();
         vterm::SetSleepScale(0.05);
-        DateTime now;
-        now.day = 24;
-        now.month = 12;
-        now.year = 2031;
-        now.hours = 9;
-        now.minutes = 5;
-        now.seconds = 0;
-        vterm::SetDateTime(now);
+        vterm::SetDateTime(testsupport::DateTimeOf(24, 12, 2031, 9, 5, 0));
         InitScreenGeometry();
         InitEventQueues();
     }

@@ -75,28 +75,22 @@ TEST(DiskSpaceLineTest, LetterNumberAndDescription)
               "D:" + std::string(9, ' ') + "0 " + "\\\\server\\share\\with\\a\\lo");
 }
 
-class DiskSpaceTest : public formtest::ScreenTest {
+class DiskSpaceTest : public formtest::ClickScreenTest {
 protected:
     fs::path base;
 
     void SetUp() override
     {
-        formtest::ScreenTest::SetUp();
-        Button1Down = 0;  // a release an earlier program did not read
-        Button2Down = 0;
-        std::random_device rd;
-        base = fs::temp_directory_path() / ("kypdisk-" + std::to_string(rd()) + std::to_string(rd()));
+        formtest::ClickScreenTest::SetUp();
+        base = testsupport::UniqueTempPath("kypdisk-");
         for (const char* d : {"c", "d", "p"}) fs::create_directories(base / d);
-        const std::string drives = "C=" + (base / "c").string() + ";D=" + (base / "d").string() +
-                                   ";P=" + (base / "p").string();
-        setenv("KYP_DRIVES", drives.c_str(), 1);
-        Os2ReloadDriveTable();
+        testsupport::MapDrives("C=" + (base / "c").string() + ";D=" + (base / "d").string() +
+                               ";P=" + (base / "p").string());
     }
     void TearDown() override
     {
-        std::error_code ec;
-        fs::remove_all(base, ec);
-        formtest::ScreenTest::TearDown();
+        testsupport::RemoveTree(base);
+        formtest::ClickScreenTest::TearDown();
     }
 };
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/tmux_harness.h"
@@ -170,6 +172,74 @@ TEST_F(TerminalTest, KeysReachTheProgramThroughTheTerminal)
     ASSERT_TRUE(e2e::WaitUntil([&] { return body() != plain; })) << session_.CaptureText();
     session_.SendKeys("Escape");
     ASSERT_TRUE(e2e::WaitUntil([&] { return body() == plain; }, 3000)) << session_.CaptureText();
+    session_.SendKeys("M-x");
+    ASSERT_TRUE(session_.WaitForText("exit=0")) << session_.CaptureText();
+}
+
+// The clock of row 0 (from column 63) and the cursor bar's "n/m" of row 2 (about
+// column 50) of a capture.
+std::string ClockText(const std::vector<std::string>& rows)
+{
+    return rows.empty() || rows[0].size() <= 63 ? std::string() : rows[0].substr(63);
+}
+
+std::string PositionText(const std::vector<std::string>& rows)
+{
+    std::smatch m;
+    if (rows.size() < 3 || rows[2].size() < 45)
+        return {};
+    const std::string tail = rows[2].substr(45, 12);
+    return std::regex_search(tail, m, std::regex("[0-9]+/[0-9]+")) ? m.str() : std::string();
+}
+
+TEST_F(TerminalTest, TheClockTicksAndDownMovesTheCursorBar)
+{
+    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"})
+        std::ofstream(session_.Fixture() / name) << name;
+    ASSERT_TRUE(StartInShell());
+    WaitForFrame();
+    ASSERT_TRUE(e2e::WaitUntil([&] { return PositionText(session_.Capture()) == "1/4"; }))
+        << session_.CaptureText();
+
+    const std::string first = ClockText(session_.Capture());
+    EXPECT_TRUE(std::regex_search(first, std::regex("[0-9]+:[0-9][0-9]:[0-9][0-9]"))) << first;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const std::string second = ClockText(session_.Capture());
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(std::regex_search(second, std::regex("[0-9]+:[0-9][0-9]:[0-9][0-9]"))) << second;
+
+    session_.SendKeys("Down");
+    EXPECT_TRUE(e2e::WaitUntil([&] { return PositionText(session_.Capture()) == "2/4"; }))
+        << session_.CaptureText();
+    session_.SendKeys("Down Down");
+    EXPECT_TRUE(e2e::WaitUntil([&] { return PositionText(session_.Capture()) == "4/4"; }))
+        << session_.CaptureText();
+    session_.SendKeys("Up");
+    EXPECT_TRUE(e2e::WaitUntil([&] { return PositionText(session_.Capture()) == "3/4"; }))
+        << session_.CaptureText();
+    session_.SendKeys("M-x");
+    ASSERT_TRUE(session_.WaitForText("exit=0")) << session_.CaptureText();
+}
+
+TEST_F(TerminalTest, ASmallTerminalShowsWhatFitsAndGrowingRepaints)
+{
+    e2e::TmuxOptions small;
+    small.rows = 20;
+    small.cols = 60;
+    ASSERT_TRUE(session_.Start(kBinary + "; echo exit=$?; sleep 60", small));
+    // The top-left part: the menu bar, the frame line of row 1 cut at the edge, the list.
+    ASSERT_TRUE(session_.WaitForText("readme.txt")) << session_.CaptureText();
+    std::vector<std::string> rows = session_.Capture();
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_NE(rows[0].find("File"), std::string::npos) << rows[0];
+    EXPECT_EQ(CountOf(rows[1], "\u2500") + CountOf(rows[1], "\u252C"), 60) << rows[1];  // cut at the edge
+
+    ASSERT_NE(session_.Tmux("resize-window -t t -x 80 -y 25 && echo ok"), "");
+    ASSERT_TRUE(e2e::WaitUntil([&] {
+        rows = session_.Capture();
+        return rows.size() == 25 && CountOf(rows[23], "\u2500") >= 40 && !ClockText(rows).empty();
+    })) << session_.CaptureText();
+    EXPECT_TRUE(std::regex_search(ClockText(rows), std::regex("[0-9]+:[0-9][0-9]:[0-9][0-9]"))) << rows[0];
     session_.SendKeys("M-x");
     ASSERT_TRUE(session_.WaitForText("exit=0")) << session_.CaptureText();
 }

@@ -166,6 +166,147 @@ TEST(KeyDecoderTest, TmuxAndXtermKeySequences)
         EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
 }
 
+// The PC/AT codes of the keys with modifiers, against every form the terminals send
+// them in: xterm and tmux (CSI 1;m X, CSI n;m ~, SS3), the Linux console (CSI [ A..E,
+// CSI 25~.. for Shift+F3..F10), the kitty protocol (CSI u, event types, F3 as CSI 13~)
+// and an Esc prefix for Alt.
+enum Mod { kPlain, kShift, kCtrl, kAlt };
+const char* const kModNames[] = {"", "S", "C", "A"};
+const char* const kXtermMod[] = {"", "2", "5", "3"};  // 1 + Shift 1, Ctrl 4, Alt 2
+
+std::string ModName(int m)
+{
+    return kModNames[m];
+}
+
+TEST(KeyDecoderTest, FunctionKeysWithEveryModifierInEveryTerminalsForm)
+{
+    // Scan codes of F1..F10 and F11, F12 plain, with Shift, Ctrl and Alt.
+    const int base[4] = {0x3B, 0x54, 0x5E, 0x68};
+    const int f11[4] = {0x85, 0x87, 0x89, 0x8B};
+    const char* const ss3 = "PQRS";
+    const int tilde[12] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+    for (int n = 1; n <= 12; ++n) {
+        for (int m = kPlain; m <= kAlt; ++m) {
+            const Key want{0, n <= 10 ? base[m] + n - 1 : f11[m] + n - 11, ModName(m)};
+            const std::string code = std::to_string(tilde[n - 1]);
+            std::vector<std::pair<std::string, std::string>> forms;  // what, bytes
+            if (n <= 4) {
+                forms.push_back({"xterm", m == kPlain ? std::string("\x1bO") + ss3[n - 1]
+                                                       : "\x1b[1;" + std::string(kXtermMod[m]) + ss3[n - 1]});
+                const std::string kittyFinal = n == 3 ? "13~" : std::string(1, ss3[n - 1]);
+                const std::string kittyPrefix = n == 3 ? "\x1b[13;" : "\x1b[1;";
+                forms.push_back({"kitty press", m == kPlain ? "\x1b[" + kittyFinal
+                                                            : kittyPrefix + kXtermMod[m] + ":1" + kittyFinal.substr(kittyFinal.size() - 1)});
+                forms.push_back({"VT220 form", "\x1b[" + code + (m == kPlain ? "" : ";" + std::string(kXtermMod[m])) + "~"});
+            } else {
+                forms.push_back({"xterm", "\x1b[" + code + (m == kPlain ? "" : ";" + std::string(kXtermMod[m])) + "~"});
+                forms.push_back({"kitty press", "\x1b[" + code + ";" + (m == kPlain ? "1" : kXtermMod[m]) + ":1~"});
+            }
+            if (m == kPlain && n <= 5)
+                forms.push_back({"Linux console", std::string("\x1b[[") + static_cast<char>('A' + n - 1)});
+            if (m == kShift && n >= 3 && n <= 10) {
+                const int linuxShift[8] = {25, 26, 28, 29, 31, 32, 33, 34};
+                forms.push_back({"Linux console", "\x1b[" + std::to_string(linuxShift[n - 3]) + "~"});
+            }
+            if (m == kAlt)
+                forms.push_back({"Esc prefix", n <= 4 ? std::string("\x1b\x1bO") + ss3[n - 1] : "\x1b\x1b[" + code + "~"});
+            for (const auto& [what, bytes] : forms)
+                EXPECT_EQ(Decode(bytes), std::vector<Key>{want}) << ModName(m) << "+F" << n << ", " << what;
+        }
+    }
+}
+
+TEST(KeyDecoderTest, MovementKeysWithEveryModifierInEveryTerminalsForm)
+{
+    const struct {
+        const char* name;
+        const char* final;  // CSI [1;m] final, or the number of CSI n [;m] ~
+        bool tilde;
+        int scans[4];       // plain, Shift, Ctrl, Alt
+        const char* other;  // another plain form ("" none)
+    } keys[] = {
+        {"Up", "A", false, {0x48, 0x48, 0x8D, 0x98}, "\x1bOA"},
+        {"Down", "B", false, {0x50, 0x50, 0x91, 0xA0}, "\x1bOB"},
+        {"Right", "C", false, {0x4D, 0x4D, 0x74, 0x9D}, "\x1bOC"},
+        {"Left", "D", false, {0x4B, 0x4B, 0x73, 0x9B}, "\x1bOD"},
+        {"Home", "H", false, {0x47, 0x47, 0x77, 0x97}, "\x1b[1~"},
+        {"End", "F", false, {0x4F, 0x4F, 0x75, 0x9F}, "\x1b[4~"},
+        {"PgUp", "5", true, {0x49, 0x49, 0x84, 0x99}, ""},
+        {"PgDn", "6", true, {0x51, 0x51, 0x76, 0xA1}, ""},
+        {"Ins", "2", true, {0x52, 0x52, 0x92, 0xA2}, ""},
+        {"Del", "3", true, {0x53, 0x53, 0x93, 0xA3}, ""},
+    };
+    for (const auto& k : keys) {
+        for (int m = kPlain; m <= kAlt; ++m) {
+            const Key want{0, k.scans[m], ModName(m)};
+            const std::string mod = m == kPlain ? "1" : kXtermMod[m];
+            std::vector<std::string> forms;
+            if (k.tilde) {
+                forms.push_back("\x1b[" + std::string(k.final) + (m == kPlain ? "" : ";" + mod) + "~");
+                forms.push_back("\x1b[" + std::string(k.final) + ";" + mod + ":1~");  // kitty press
+                forms.push_back("\x1b[" + std::string(k.final) + ";" + mod + ":2~");  // kitty repeat
+            } else {
+                forms.push_back(m == kPlain ? "\x1b[" + std::string(k.final) : "\x1b[1;" + mod + k.final);
+                forms.push_back("\x1b[1;" + mod + ":1" + k.final);
+                forms.push_back("\x1b[1;" + mod + ":2" + k.final);
+            }
+            if (m == kPlain && *k.other)
+                forms.push_back(k.other);
+            if (m == kAlt)  // Esc prefix
+                forms.push_back(k.tilde ? "\x1b\x1b[" + std::string(k.final) + "~" : "\x1b\x1b[" + std::string(k.final));
+            for (const std::string& bytes : forms)
+                EXPECT_EQ(Decode(bytes), std::vector<Key>{want}) << ModName(m) << "+" << k.name << " as " << bytes.substr(1);
+            // A release of the key (kitty with event types) makes no key.
+            const std::string release = k.tilde ? "\x1b[" + std::string(k.final) + ";" + mod + ":3~"
+                                                : "\x1b[1;" + mod + ":3" + k.final;
+            EXPECT_EQ(Decode(release), std::vector<Key>{}) << k.name << " release";
+        }
+    }
+}
+
+TEST(KeyDecoderTest, LettersAndEditingKeysInLegacyAndKittyForms)
+{
+    // Letters: legacy bytes and the kitty CSI u form give the same codes.
+    const char* const letters = "abcdefghijklmnopqrstuvwxyz";
+    const int scans[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                           0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    for (int i = 0; i < 26; ++i) {
+        const char c = letters[i];
+        const std::string code = std::to_string(static_cast<int>(c));
+        const Key ctrl{i + 1, scans[i], "C"}, alt{0, scans[i], "A"};
+        EXPECT_EQ(Decode("\x1b[" + code + ";5u"), std::vector<Key>{ctrl}) << "kitty Ctrl+" << c;
+        EXPECT_EQ(Decode("\x1b[" + code + ";5:1u"), std::vector<Key>{ctrl}) << "kitty Ctrl+" << c << " press";
+        EXPECT_EQ(Decode("\x1b[" + code + ";5:3u"), std::vector<Key>{}) << "kitty Ctrl+" << c << " release";
+        EXPECT_EQ(Decode("\x1b[27;5;" + code + "~"), std::vector<Key>{ctrl}) << "xterm Ctrl+" << c;
+        EXPECT_EQ(Decode("\x1b[" + code + ";3u"), std::vector<Key>{alt}) << "kitty Alt+" << c;
+        EXPECT_EQ(Decode(std::string("\x1b") + c), std::vector<Key>{alt}) << "Esc prefix Alt+" << c;
+        // Legacy Ctrl bytes, except those that are Backspace, Tab, Ctrl+Enter and Enter.
+        if (c != 'h' && c != 'i' && c != 'j' && c != 'm') {
+            EXPECT_EQ(Decode(std::string(1, static_cast<char>(i + 1))), std::vector<Key>{ctrl}) << "Ctrl+" << c;
+        }
+    }
+
+    const KeyCase cases[] = {
+        {"kitty Esc", "\x1b[27u", {{27, 0x01, ""}}},
+        {"kitty Enter", "\x1b[13u", {{13, 0x1C, ""}}},
+        {"kitty Tab", "\x1b[9u", {{9, 0x0F, ""}}},
+        {"kitty Shift+Tab", "\x1b[9;2u", {{0, 0x0F, "S"}}},
+        {"kitty Backspace", "\x1b[127u", {{8, 0x0E, ""}}},
+        {"kitty Ctrl+Enter", "\x1b[13;5:1u", {{10, 0x1C, "C"}}},
+        {"kitty Alt+Enter", "\x1b[13;3u", {{0, 0x1C, "A"}}},
+        {"kitty Enter release", "\x1b[13;1:3u", {}},
+        {"kitty a with its text", "\x1b[97;1:1;97u", {{'a', 0x1E, ""}}},
+        {"kitty Shift+a by the alternate key", "\x1b[97:65;2u", {{'A', 0x1E, "S"}}},
+        {"kitty Shift+1 by the alternate key", "\x1b[49:33;2u", {{'!', 0x02, "S"}}},
+        {"kitty Ctrl+i is not Tab", "\x1b[105;5u", {{9, 0x17, "C"}}},
+        {"Linux console Home and End", "\x1b[1~\x1b[4~", {{0, 0x47, ""}, {0, 0x4F, ""}}},
+        {"xterm Esc form", "\x1b[27;1;27~", {{27, 0x01, ""}}},
+    };
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+}
+
 TEST(KeyDecoderTest, SequencesSplitOverReads)
 {
     const struct {
@@ -272,6 +413,32 @@ TEST(KeyDecoderTest, InferredShiftHoldsUntilAnUnshiftedKeyOrTheTimeOut)
     EXPECT_FALSE(d.RealShiftState());
 }
 
+TEST(KeyDecoderTest, ModifiersOfAMouseReportAreTheShiftStateUntilTheNextKey)
+{
+    const struct {
+        const char* what;
+        std::string press;
+        std::uint16_t held;
+    } cases[] = {
+        {"Ctrl-click", "\x1b[<16;2;2M", KBDSTF_CONTROL},
+        {"Shift-click", "\x1b[<4;2;2M", KBDSTF_LEFTSHIFT},
+        {"Alt-click", "\x1b[<8;2;2M", KBDSTF_ALT},
+        {"Ctrl+Shift right click", "\x1b[<22;2;2M", KBDSTF_CONTROL | KBDSTF_LEFTSHIFT},
+        {"plain click", "\x1b[<0;2;2M", 0},
+    };
+    constexpr std::uint16_t kMods = KBDSTF_CONTROL | KBDSTF_ALT | KBDSTF_LEFTSHIFT;
+    for (const auto& c : cases) {
+        Decoder d;
+        d.Feed(c.press, 1000);
+        EXPECT_EQ(d.ShiftState(1000) & kMods, c.held) << c.what;
+        EXPECT_EQ(d.ShiftState(1000 + keydecode::kShiftHoldMs - 1) & kMods, c.held) << c.what;
+        EXPECT_EQ(d.ShiftState(1000 + keydecode::kShiftHoldMs) & kMods, 0) << c.what;
+        d.Feed(c.press, 2000);
+        d.Feed("x", 2010);  // a key typed without them ends them
+        EXPECT_EQ(d.ShiftState(2010) & kMods, 0) << c.what;
+    }
+}
+
 TEST(KeyDecoderTest, KittyModifierEventsGiveTheRealShiftState)
 {
     Decoder d;
@@ -302,6 +469,14 @@ TEST(KeyDecoderTest, OverlongSequencesAreDroppedWithoutLosingLaterKeys)
     flood += std::string(500, '1');
     flood += "~z";
     EXPECT_EQ(Decode(flood), (std::vector<Key>{{'z', 0x2C, ""}}));
+
+    // The same in small reads: the tail of the sequence never turns into typed text,
+    // and an X10 mouse report cut by the next key does not swallow that key.
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < flood.size(); i += 7)
+        parts.push_back(flood.substr(i, 7));
+    EXPECT_EQ(Keys(DecodeParts(parts)), (std::vector<Key>{{'z', 0x2C, ""}}));
+    EXPECT_EQ(Keys(DecodeParts({"\x1b[M", "\x1b[B"})), (std::vector<Key>{{0, 0x50, ""}}));
 }
 
 }  // namespace

@@ -180,6 +180,46 @@ TEST_F(VioTest, ALargerTerminalShowsTheScreenTopLeftAndAResizeRepaints)
     ExpectTerminalShowsBuffer();
 }
 
+TEST_F(VioTest, ASmallerTerminalShowsWhatFitsAndGrowingShowsEverything)
+{
+    vterm::Install(20, 60);
+    DrawBusyScreen();
+    ASSERT_EQ(VioSetCurPos(22, 70), NO_ERROR);  // outside what the terminal shows
+    VioFlush();
+    auto shownPart = [](int r, int cols) {
+        std::string s = vterm::Text(r, 0, cols);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
+    for (int r = 0; r < 20; ++r) {
+        EXPECT_EQ(vterm::TermLine(r), shownPart(r, 60)) << "row " << r;
+        for (int c = 0; c < 60; ++c)
+            ASSERT_EQ(vterm::TermAttr(r, c), vterm::Attr(r, c)) << r << "," << c;
+    }
+    EXPECT_FALSE(vterm::Modes().cursorVisible);
+
+    // Changes keep to the cells that fit: nothing is written past the terminal's edge.
+    vterm::ClearOutput();
+    Put(5, 50, "0123456789ABCDEFGHIJ", 0x1E);
+    Put(21, 0, "row twenty-one", 0x1E);
+    VioFlush();
+    EXPECT_EQ(vterm::TermLine(5), shownPart(5, 60));
+    EXPECT_EQ(vterm::Output().find("ABCDEFGHIJ"), std::string::npos);
+    EXPECT_EQ(vterm::Output().find("twenty"), std::string::npos);
+
+    vterm::Resize(24, 70);  // still smaller, now in the other shape
+    for (int r = 0; r < 24; ++r)
+        EXPECT_EQ(vterm::TermLine(r), shownPart(r, 70)) << "row " << r;
+
+    vterm::Resize(25, 80);
+    ExpectTerminalShowsBuffer();
+    const vterm::TermModes m = vterm::Modes();
+    EXPECT_TRUE(m.cursorVisible);
+    EXPECT_EQ(m.cursorRow, 22);
+    EXPECT_EQ(m.cursorCol, 70);
+}
+
 TEST_F(VioTest, ProgramAndUserScreens)
 {
     vterm::TermModes m = vterm::Modes();

@@ -7,6 +7,8 @@
 #include "panel/entries.h"
 #include "panel/format.h"
 
+#include <functional>
+
 namespace {
 
 using namespace paneltest;
@@ -52,11 +54,13 @@ protected:
     }
     // A mark on a row is the 0x10 in column 0.
     static bool MarkedAt(int row) { return vterm::Char(row, 0) == 0x10; }
-    static bool OnScreen(const std::string& text)
+    static bool OnScreen(const std::string& text) { return Row(text) >= 0; }
+    // The first row showing text, -1 for none.
+    static int Row(const std::string& text)
     {
         for (int r = 0; r < 25; ++r)
-            if (ColumnOf(r, text) >= 0) return true;
-        return false;
+            if (ColumnOf(r, text) >= 0) return r;
+        return -1;
     }
 };
 
@@ -73,13 +77,10 @@ TEST_F(CommandsTest, ClicksMarkAndMoveTheCursor)
     ASSERT_TRUE(Idle());
     EXPECT_EQ(CursorName(), "a3");
     EXPECT_FALSE(MarkedAt(7));
-    vterm::TypeBytes("\x1b[57442;5u");  // Ctrl held (a terminal that reports it)
-    ASSERT_TRUE(Idle());
-    vterm::Click(8, 45);                 // Ctrl: the mark
-    ASSERT_TRUE(Idle());
-    vterm::TypeBytes("\x1b[57442;1:3u");
+    vterm::Click(8, 45, 1, KBDSTF_CONTROL);  // Ctrl-click on a name: the mark, the cursor stays
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(MarkedAt(8));
+    EXPECT_EQ(CursorName(), "a3");
     vterm::Click(6, 0);  // unmark a2 again
     ASSERT_TRUE(Idle());
     EXPECT_FALSE(MarkedAt(6));
@@ -121,6 +122,72 @@ TEST_F(CommandsTest, DoubleClickEntersADirectory)
     ASSERT_TRUE(Idle());
     ASSERT_TRUE(WaitFor([] { return NameAt(4) == "deeper"; })) << vterm::Screen();
     EXPECT_EQ(vterm::Text(22, 0, 13), "C:\\list\\sub\\*");
+}
+
+TEST_F(CommandsTest, ADirectoryThatCannotBeEnteredShowsItsNameAndTheListIsReadAgain)
+{
+    StartInList({"g1"});
+    Key(0, ScanDown);
+    ASSERT_EQ(CursorName(), "sub");
+    fs::remove_all(C() / "list" / "sub");  // gone since the list was read
+    Key(13, ScanEnter);
+    // The system error box: the name, then the system's text.
+    int textRow = -1;
+    for (int row = 0; row < 25 && textRow < 0; ++row)
+        if (ColumnOf(row, "SYS0003: The path cannot be found.") >= 0) textRow = row;
+    ASSERT_GE(textRow, 2) << vterm::Screen();
+    EXPECT_GE(ColumnOf(textRow - 2, "   sub   "), 0) << vterm::Screen();
+    Key(13, ScanEnter);  // the error box closes
+    ASSERT_TRUE(WaitFor([] { return RowOf("sub") == -1; })) << vterm::Screen();
+    EXPECT_EQ(vterm::Text(22, 0, 10), "C:\\list\\* ");
+    EXPECT_EQ(NameAt(4), "g1");
+}
+
+TEST_F(CommandsTest, HotAreasOfTheFrameAndTheSplitLineGiveTheirKeys)
+{
+    StartInList({"h1"});
+    struct Case {
+        int row, col;
+        std::function<bool()> shows;
+        bool esc;  // a dialog to close with Esc
+    };
+    const Case cases[] = {
+        {2, 20, [] { return ColumnOf(2, "Last Access") >= 0; }, false},                 // F2
+        {2, 70, [] { return Row("Specifications") >= 0; }, true},                       // "?"
+        {3, 62, [] { return Row(" Set Current Drive ") >= 0; }, true},                  // "L"
+        {18, 70, [] { return vterm::Text(18, 77, 3) == "OFF"; }, false},                // Alt+C
+        {18, 62, [] { return vterm::Char(12, 59) == 0xB4 && BarRow() == 3; }, false},  // Ctrl+Enter
+        {15, 20, [] { return vterm::Text(18, 66, 1) == "2" && BarRow() == 13; }, false},  // the other panel: Tab
+        {18, 62, [] { return vterm::Text(18, 66, 1) == "1"; }, false},                 // split: Tab
+        {12, 30, [] { return vterm::Char(12, 59) == 0xB3; }, false},                   // the split line
+    };
+    for (const Case& c : cases) {
+        vterm::Click(c.row, c.col);
+        ASSERT_TRUE(Idle());
+        EXPECT_TRUE(c.shows()) << c.row << "," << c.col << "\n" << vterm::Screen();
+        if (c.esc) Key(27, ScanEsc);
+    }
+}
+
+TEST_F(CommandsTest, ScrollBarArrowsMoveTheListAndRepeatWhileHeld)
+{
+    std::vector<std::string> names;
+    for (int i = 10; i < 40; ++i) names.push_back("n" + std::to_string(i));
+    StartInList(names);  // "..", sub and n10 to n39: 32 entries on 18 rows
+    vterm::Click(20, 58);  // the arrow down: the cursor on the last row, then one line on
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(WaitFor([] { return NameAt(20) == "n26"; })) << vterm::Screen();
+    EXPECT_EQ(BarRow(), 20);
+    EXPECT_EQ(NameAt(3), "sub");
+    vterm::Press(20, 58);  // held: the line moves on and on
+    ASSERT_TRUE(WaitFor([] { return NameAt(20) == "n39"; })) << vterm::Screen();
+    vterm::Release(20, 58);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(vterm::Text(2, 50, 9), "  32/32  ");
+    vterm::Click(3, 58);  // the arrow up: the cursor on the first row, then one line back
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(WaitFor([] { return NameAt(3) == "n21"; })) << vterm::Screen();
+    EXPECT_EQ(BarRow(), 3);
 }
 
 TEST_F(CommandsTest, RightClickOpensTheCurrentMarkedPopup)
@@ -221,9 +288,10 @@ TEST_F(CommandsTest, PrintFileHoldsOneLinePerEntryWithCrLf)
     StartInList({"x.txt"});
     Key('p', 0x19);
     ASSERT_TRUE(OnScreen("Print file:")) << vterm::Screen();
-    vterm::TypeBytes("C:\\OUT.LST\r");
+    // On D:, so that writing it changes no date of a listed directory.
+    vterm::TypeBytes("D:\\OUT.LST\r");
     ASSERT_TRUE(Idle());
-    const std::string bytes = ReadFile(C() / "OUT.LST");
+    const std::string bytes = ReadFile(D() / "OUT.LST");
     std::string expected;
     for (const char* name : {"..", "sub", "x.txt"}) {
         FileStatus st;
@@ -253,6 +321,127 @@ TEST_F(CommandsTest, EscAsksToQuitAndEnterKeepsThePanel)
     EXPECT_TRUE(OnScreen("Quit KYP/2   ?")) << vterm::Screen();
     Key(13, ScanEnter);  // No is the default
     EXPECT_EQ(vterm::Screen(), before);
+}
+
+TEST_F(CommandsTest, EscThenYesEndsTheProgram)
+{
+    StartInList({"q2"});
+    Key(27, ScanEsc);
+    ASSERT_TRUE(OnScreen("Quit KYP/2   ?")) << vterm::Screen();
+    vterm::TypeKey('y', 0x15);
+    thread_.join();
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_EQ(vterm::Line(22), "");  // the user's own (empty) screen is written back
+}
+
+TEST_F(CommandsTest, F12ShowsTheUserScreenUntilAKeyOrAPress)
+{
+    StartInList({"u1", "u2"});
+    const std::string panel = vterm::Screen();
+    ASSERT_TRUE(vterm::Modes().alternateScreen);
+    // The key or press that ends the user screen is not a command: Down and the click
+    // on u2 leave the cursor where it was.
+    const std::function<void()> ends[] = {
+        [] { vterm::TypeKey(0, ScanDown); },
+        [] { vterm::Click(6, 45); },
+    };
+    for (const auto& end : ends) {
+        Key(0, 0x86);  // F12
+        EXPECT_FALSE(vterm::Modes().alternateScreen);
+        for (int row = 0; row < 25; ++row) EXPECT_EQ(vterm::TermLine(row), "") << row;
+        end();
+        ASSERT_TRUE(Idle());
+        EXPECT_TRUE(vterm::Modes().alternateScreen);
+        EXPECT_EQ(vterm::Screen(), panel);
+        for (int row = 0; row < 25; ++row) EXPECT_EQ(vterm::TermLine(row), vterm::Line(row)) << row;
+        EXPECT_EQ(CursorName(), "..");
+    }
+}
+
+TEST_F(CommandsTest, AboutBoxShowsItsLinesUntilOk)
+{
+    StartInList({"i1"});
+    const std::string panel = vterm::Screen();
+    Key(0, 0x23, KBDSTF_ALT);  // Alt+H: the Help menu
+    Key('a', 0x1E);            // About KYP/2
+    const int first = [] {
+        for (int row = 0; row < 25; ++row)
+            if (ColumnOf(row, "KYP/2  4.0") >= 0) return row;
+        return -1;
+    }();
+    ASSERT_GE(first, 0) << vterm::Screen();
+    const int col = ColumnOf(first, "KYP/2  4.0");
+    // One row per message from 2084 on; the empty ones leave their row empty.
+    EXPECT_EQ(ColumnOf(first + 2, "A full-screen text-mode file manager and disk utility"), col);
+    EXPECT_EQ(ColumnOf(first + 5, "Browses directories in one or two panels"), col);
+    EXPECT_EQ(ColumnOf(first + 11, "Settings: KYP.INI along DPATH"), col);
+    EXPECT_EQ(vterm::Text(first + 1, col, 40), std::string(40, ' '));
+    EXPECT_FALSE(OnScreen("KYP2084")) << vterm::Screen();
+    EXPECT_FALSE(OnScreen("Message text not found"));
+    EXPECT_TRUE(OnScreen("OK"));
+    Key(13, ScanEnter);
+    EXPECT_EQ(vterm::Screen(), panel);
+}
+
+TEST_F(CommandsTest, EscInFileFindModeAsksToLeaveIt)
+{
+    StartInList({"r1"});
+    const std::string modeLine = "Mode: File Find        Press CTRL-F2 To Hide/Show Path";
+    Panels[ActivePanel].findResults = true;
+    Key(0, 0x5F, KBDSTF_CONTROL);  // Ctrl+F2: the page drawn again, with the mode line
+    ASSERT_EQ(vterm::Text(22, 0, static_cast<int>(modeLine.size())), modeLine);
+    struct Answer {
+        std::uint8_t quitCh, quitScan;  // Esc or F3
+        std::uint8_t ch, scan;
+        bool leaves;
+    };
+    for (const Answer a : {Answer{0, 0x3D, 'n', 0x31, false}, Answer{27, ScanEsc, 13, ScanEnter, false},
+                           Answer{27, ScanEsc, 'y', 0x15, true}}) {
+        Key(a.quitCh, a.quitScan);
+        EXPECT_TRUE(OnScreen("Exit File Find ?")) << vterm::Screen();
+        EXPECT_FALSE(OnScreen("Quit KYP/2"));
+        Key(a.ch, a.scan);
+        EXPECT_FALSE(OnScreen("Exit File Find ?"));
+        EXPECT_EQ(Panels[ActivePanel].findResults, !a.leaves) << a.ch;
+        EXPECT_EQ(vterm::Text(22, 0, 10), a.leaves ? "C:\\list\\* " : "Mode: File") << a.ch;
+    }
+    EXPECT_EQ(CursorName(), "..");
+}
+
+TEST_F(CommandsTest, CtrlLShowsTheDiskSpaceMonitorUntilEsc)
+{
+    StartInList({"d1"});
+    const std::string panel = vterm::Screen();
+    Key(12, 0x26, KBDSTF_CONTROL);
+    EXPECT_TRUE(OnScreen("Diskspace (KB)")) << vterm::Screen();
+    EXPECT_TRUE(OnScreen("Update Cycle:"));
+    Key(27, ScanEsc);
+    EXPECT_EQ(vterm::Screen(), panel);
+}
+
+TEST_F(CommandsTest, AltLAndTheLabelAreaRenameTheVolume)
+{
+    StartInList({"v1"});
+    Key(0, ScanAltL, KBDSTF_ALT);
+    EXPECT_TRUE(OnScreen("Rename Volume Label")) << vterm::Screen();
+    EXPECT_TRUE(OnScreen("New Label:"));
+    vterm::TypeBytes("backup 1\r");
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(vterm::Text(3, 68, 11), "BACKUP 1   ");
+    FsInfo info;
+    ASSERT_EQ(DosQFSInfo(3, 2, info), NO_ERROR);
+    EXPECT_EQ(info.volumeLabel, "BACKUP 1");
+
+    vterm::Click(3, 72);  // the label in the status panel: the same dialog
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(OnScreen("Rename Volume Label")) << vterm::Screen();
+    vterm::TypeBytes("other");
+    ASSERT_TRUE(Idle());
+    Key(27, ScanEsc);  // Esc keeps the label
+    EXPECT_FALSE(OnScreen("Rename Volume Label"));
+    EXPECT_EQ(vterm::Text(3, 68, 11), "BACKUP 1   ");
+    ASSERT_EQ(DosQFSInfo(3, 2, info), NO_ERROR);
+    EXPECT_EQ(info.volumeLabel, "BACKUP 1");
 }
 
 TEST_F(CommandsTest, SplitScreenAndPanelSwitch)

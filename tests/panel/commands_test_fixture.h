@@ -26,11 +26,12 @@
 #include "panel/views.h"
 #include "ui/menu.h"
 
-// The program keeps what StartUp allocates until the process ends; a test run ends the
-// program without ending the process.
+// The program keeps what StartUp allocates until the process ends, and the quit
+// question's screen copy is still held when the answer ends the program; a test run
+// ends the program without ending the process.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
-    return "leak:StartUp\n";
+    return "leak:StartUp\nleak:ConfirmQuit\n";
 }
 
 namespace paneltest {

@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "drive_x_fixture.h"
 #include "os2/dosfile.h"
 #include "panel/entries.h"
 #include "panel/sort.h"
@@ -18,35 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t DriveX = 24;
+using paneltest::DriveX;
 
-class FindEntriesTest : public ::testing::Test {
+class FindEntriesTest : public paneltest::DriveXTest {
 protected:
-    void SetUp() override
-    {
-        std::random_device seed;
-        root_ = fs::temp_directory_path() / ("kyp-panel-" + std::to_string(seed()) + std::to_string(seed()));
-        ASSERT_TRUE(fs::create_directory(root_));
-        ::setenv("KYP_DRIVES", ("X=" + root_.string()).c_str(), 1);
-        Os2ReloadDriveTable();
-        ASSERT_EQ(DosSelectDisk(DriveX), NO_ERROR);
-        ASSERT_EQ(DosChDir("X:\\"), NO_ERROR);
-        entries_.reset(NewEntryArray("test"));
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    FindEntriesTest() : DriveXTest("kyp-panel-") {}
 
     void MakeFile(const std::string& relative, std::size_t size = 0)
     {
         std::ofstream out(root_ / relative, std::ios::binary);
         out << std::string(size, 'x');
     }
-
-    void MakeDir(const std::string& relative) { ASSERT_TRUE(fs::create_directories(root_ / relative)); }
 
     int Find(const std::string& fileMask = "*", const std::string& dirMask = "*")
     {
@@ -73,12 +54,6 @@ protected:
         }
         return nullptr;
     }
-
-    fs::path root_;
-    struct Free {
-        void operator()(EntryArray* a) const { FreeEntryArray(a); }
-    };
-    std::unique_ptr<EntryArray, Free> entries_;
 };
 
 TEST_F(FindEntriesTest, EmptyDirectoryBelowTheRootYieldsTheParentOnly)
@@ -186,7 +161,7 @@ TEST_F(FindEntriesTest, MarksFollowTheNamesThatSurvive)
     MakeFile("C");
     const int oldCount = Find();
     ASSERT_EQ(oldCount, 3);
-    std::unique_ptr<EntryArray, Free> old(NewEntryArray("test"));
+    paneltest::ArrayPtr old(NewEntryArray("test"));
     for (int i = 1; i <= oldCount; ++i) {
         (*old)[i] = (*entries_)[i];
         const std::string& name = EntryName((*old)[i]);

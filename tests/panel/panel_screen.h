@@ -5,44 +5,31 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "console/console.h"
 #include "core/core.h"
+#include "drive_x_fixture.h"
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
 #include "panel/panel.h"
+#include "support/screen_test_support.h"
 
 namespace paneltest {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t DriveX = 24;
-
-struct FreeArray {
-    void operator()(EntryArray* a) const { FreeEntryArray(a); }
-};
-using ArrayPtr = std::unique_ptr<EntryArray, FreeArray>;
-
-class PanelScreenTest : public ::testing::Test {
+class PanelScreenTest : public DriveXTest {
 protected:
+    PanelScreenTest() : DriveXTest("kyp-display-") {}
+
     void SetUp() override
     {
-        vterm::Install(25, 80, vterm::Options{color_});
-        vterm::SetSleepScale(0.01);
-        InitScreenGeometry();
-        SetupColors(!color_);
-        InitEventQueues();
-        FlushKeys();
-        FlushMouse();
-        SetAttr(0x07);
+        testsupport::StartProgramScreen(vterm::Options{color_}, !color_);
         ProgramTitle = "KYP/2  4.0 ";
         ColumnView = 0;
         DateKind = 1;
@@ -53,23 +40,14 @@ protected:
         ConfirmOn = true;
         ActivePanel = 1;
         ForgetStatusPanel();
-
-        std::random_device seed;
-        root_ = fs::temp_directory_path() / ("kyp-display-" + std::to_string(seed()) + std::to_string(seed()));
-        ASSERT_TRUE(fs::create_directory(root_));
-        ::setenv("KYP_DRIVES", ("X=" + root_.string()).c_str(), 1);
-        Os2ReloadDriveTable();
-        ASSERT_EQ(DosSelectDisk(DriveX), NO_ERROR);
-        ASSERT_EQ(DosChDir("X:\\"), NO_ERROR);
-        entries_.reset(NewEntryArray("test"));
+        DriveXTest::SetUp();
     }
 
     void TearDown() override
     {
         DosChDir("X:\\");
         vterm::Uninstall();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        DriveXTest::TearDown();
     }
 
     // A file of size bytes; large ones are sparse.
@@ -78,7 +56,6 @@ protected:
         { std::ofstream out(root_ / relative, std::ios::binary); }
         fs::resize_file(root_ / relative, size);
     }
-    void MakeDir(const std::string& relative) { ASSERT_TRUE(fs::create_directories(root_ / relative)); }
 
     // Index of the entry with that name, 0 when there is none.
     int IndexOf(int count, const std::string& name) const
@@ -90,30 +67,20 @@ protected:
     }
 
     bool color_ = true;
-    fs::path root_;
-    ArrayPtr entries_;
 };
 
 // Appends a key to the key queue and wakes a waiting reader, as the keyboard thread
 // does.
 inline void QueueKey(KeyCode key)
 {
-    if (key >= 256) PutKey(0, static_cast<std::uint8_t>(key - 256));
-    else PutKey(static_cast<std::uint8_t>(key), 0);
+    testsupport::QueueKey(key);
     DosSemClear(SemKeyArrived);
 }
 
 // A button-1 press and its release at a cell, as the mouse thread queues them.
 inline void QueueClick(int row, int col)
 {
-    MouseEvent press{};
-    press.fs = MOUSE_BN1_DOWN;
-    press.row = static_cast<std::uint16_t>(row);
-    press.col = static_cast<std::uint16_t>(col);
-    PutMouseEvent(press);
-    MouseEvent release = press;
-    release.fs = 0;
-    PutMouseEvent(release);
+    testsupport::QueueClick(row, col);
     DosSemClear(SemMouseArrived);
 }
 

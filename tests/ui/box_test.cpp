@@ -13,70 +13,24 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "os2/vterm.h"
+#include "support/screen_test_support.h"
 #include "ui/box.h"
 
 namespace {
 
-class BoxTest : public ::testing::Test {
+using testsupport::ColumnOf;
+using testsupport::Program;
+using testsupport::QueueKey;
+using testsupport::WaitFor;
+
+class BoxTest : public testsupport::ProgramScreenTest {
 protected:
     void SetUp() override
     {
-        vterm::Install();
-        vterm::SetSleepScale(0.01);
-        InitScreenGeometry();
-        SetupColors(false);
-        InitEventQueues();
-        FlushKeys();
-        FlushMouse();
-        SetAttr(0x07);
+        ProgramScreenTest::SetUp();
         ClearScreen(0x07);
     }
-    void TearDown() override { vterm::Uninstall(); }
 };
-
-void QueueKey(KeyCode key)
-{
-    if (key >= 256)
-        PutKey(0, static_cast<std::uint8_t>(key - 256));
-    else
-        PutKey(static_cast<std::uint8_t>(key), 0);
-}
-
-// Runs a box on a program thread with the keyboard and mouse threads running, while the
-// test reads the screen and types.
-class Program {
-public:
-    explicit Program(std::function<void()> body)
-        : thread_([body] {
-              vterm::RunProgram([body] {
-                  StartKbdThread();
-                  SetupMouse(0, 0);
-                  body();
-              });
-          })
-    {
-    }
-    ~Program() { Finish(); }
-    void Finish()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-};
-
-// Waits until the screen shows what pred looks for (the program draws on its own
-// thread); false after 5 seconds.
-bool WaitFor(const std::function<bool()>& pred)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
 
 // SGR mouse reports, 0-based cells: press, motion with button 1 held, release.
 std::string Sgr(int code, int row, int col, char final)
@@ -86,17 +40,6 @@ std::string Sgr(int code, int row, int col, char final)
 void PressAt(int row, int col) { vterm::TypeBytes(Sgr(0, row, col, 'M')); }
 void DragTo(int row, int col) { vterm::TypeBytes(Sgr(32, row, col, 'M')); }
 void ReleaseAt(int row, int col) { vterm::TypeBytes(Sgr(0, row, col, 'm')); }
-
-// Column of the first cell of text on row (cells compared as code-page bytes); -1 if none.
-int ColumnOf(int row, std::string_view text)
-{
-    for (int col = 0; col + static_cast<int>(text.size()) <= 80; ++col) {
-        int i = 0;
-        while (i < static_cast<int>(text.size()) && vterm::Char(row, col + i) == static_cast<std::uint8_t>(text[i])) ++i;
-        if (i == static_cast<int>(text.size())) return col;
-    }
-    return -1;
-}
 
 // ---- Text markup -----------------------------------------------------------------------
 

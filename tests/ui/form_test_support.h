@@ -6,85 +6,40 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "console/console.h"
 #include "os2/vterm.h"
+#include "support/screen_test_support.h"
 #include "ui/field.h"
 #include "ui/form.h"
 
 namespace formtest {
 
-class ScreenTest : public ::testing::Test {
+using testsupport::Program;
+using testsupport::QueueClick;
+using testsupport::QueueKey;
+using testsupport::QueueKeys;
+using testsupport::QueueText;
+
+// Insert mode off, as the program starts.
+class ScreenTest : public testsupport::ProgramScreenTest {
 protected:
     void SetUp() override
     {
-        vterm::Install();
-        vterm::SetSleepScale(0.01);
-        InitScreenGeometry();
-        SetupColors(false);
-        InitEventQueues();
-        FlushKeys();
-        FlushMouse();
+        ProgramScreenTest::SetUp();
         InsertMode = 0;
-        SetAttr(0x07);
     }
-    void TearDown() override { vterm::Uninstall(); }
 };
 
-// Appends keys to the key queue as KbdThread would (at most 30 stay queued).
-inline void QueueKey(KeyCode key)
-{
-    if (key >= 256) PutKey(0, static_cast<std::uint8_t>(key - 256));
-    else PutKey(static_cast<std::uint8_t>(key), 0);
-}
-inline void QueueKeys(const std::vector<KeyCode>& keys)
-{
-    for (KeyCode k : keys) QueueKey(k);
-}
-inline void QueueText(const std::string& text)
-{
-    for (char c : text) QueueKey(static_cast<KeyCode>(static_cast<unsigned char>(c)));
-}
-
-// A mouse press (button 1) and its release, as MouEventThread queues them.
-inline void QueueClick(int row, int col)
-{
-    MouseEvent press{};
-    press.fs = MOUSE_BN1_DOWN;
-    press.row = static_cast<std::uint16_t>(row);
-    press.col = static_cast<std::uint16_t>(col);
-    PutMouseEvent(press);
-    MouseEvent release = press;
-    release.fs = 0;
-    PutMouseEvent(release);
-}
-
-// Runs body as the program, on its own thread and with the keyboard and mouse threads
-// running, while the test types and reads the screen. Finish waits for body to end.
-class Program {
-public:
-    explicit Program(std::function<void()> body)
-        : thread_([body] {
-              vterm::RunProgram([body] {
-                  StartKbdThread();
-                  SetupMouse(0, 0);
-                  body();
-              });
-          })
+// For tests that click: no button is held from a release an earlier program did not
+// read.
+class ClickScreenTest : public ScreenTest {
+protected:
+    void SetUp() override
     {
+        ScreenTest::SetUp();
+        Button1Down = 0;
+        Button2Down = 0;
     }
-    ~Program() { Finish(); }
-    void Finish()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
 };
 
 }  // namespace formtest

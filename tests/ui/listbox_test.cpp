@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "os2/vterm.h"
+#include "support/screen_test_support.h"
 #include "ui/box.h"
 #include "ui/listbox.h"
 
@@ -22,61 +23,19 @@ namespace {
 constexpr std::uint8_t LINE_ATTR = 0x07;
 constexpr std::uint8_t BAR_ATTR = 0x70;
 
-class ListBoxTest : public ::testing::Test {
+using testsupport::Program;
+using testsupport::Trim;
+using testsupport::Type;
+using testsupport::WaitFor;
+
+class ListBoxTest : public testsupport::ProgramScreenTest {
 protected:
     void SetUp() override
     {
-        vterm::Install();
-        vterm::SetSleepScale(0.01);
-        InitScreenGeometry();
-        SetupColors(false);
-        InitEventQueues();
-        FlushKeys();
-        FlushMouse();
-        SetAttr(0x07);
+        ProgramScreenTest::SetUp();
         ClearScreen(0x07);
     }
-    void TearDown() override { vterm::Uninstall(); }
 };
-
-// Runs body as the program (keyboard and mouse threads running) while the test types.
-class Program {
-public:
-    explicit Program(std::function<void()> body)
-        : thread_([body] {
-              vterm::RunProgram([body] {
-                  StartKbdThread();
-                  SetupMouse(0, 0);
-                  body();
-              });
-          })
-    {
-    }
-    ~Program() { Finish(); }
-    void Finish()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-};
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return pred();
-}
-
-void Type(KeyCode key)
-{
-    if (key >= 256) vterm::TypeKey(0, static_cast<std::uint8_t>(key - 256));
-    else vterm::TypeKey(static_cast<std::uint8_t>(key), 0);
-}
 
 // Types key and waits until the list reads input again.
 void Step(KeyCode key)
@@ -113,12 +72,6 @@ ListBox TextList(const std::vector<std::string>* texts)
         SetAttr(old);
     };
     return l;
-}
-
-std::string Trim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // The text on the row under the selection bar, "" when no row has the bar colour.

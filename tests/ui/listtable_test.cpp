@@ -24,13 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using formtest::Program;
+using testsupport::Program;
+using testsupport::Trim;
+using testsupport::Type;
 
-void Type(KeyCode key)
-{
-    if (key >= 256) vterm::TypeKey(0, static_cast<std::uint8_t>(key - 256));
-    else vterm::TypeKey(static_cast<std::uint8_t>(key), 0);
-}
 void Step(KeyCode key)
 {
     Type(key);
@@ -39,11 +36,6 @@ void Step(KeyCode key)
 void TypeText(const std::string& text)
 {
     for (char c : text) vterm::TypeKey(static_cast<std::uint8_t>(c), 0);
-}
-std::string Trim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // Texts placed at columns of a blank line of length (0: as long as needed).
@@ -259,26 +251,21 @@ TEST(PickDescTest, EntriesStopAtTheMaximum)
 
 // ---- Screen tests ----------------------------------------------------------------------
 
-class ListScreenTest : public formtest::ScreenTest {
+class ListScreenTest : public formtest::ClickScreenTest {
 protected:
     fs::path base;
 
     void SetUp() override
     {
-        formtest::ScreenTest::SetUp();
-        Button1Down = 0;  // a release an earlier program did not read
-        Button2Down = 0;
-        std::random_device rd;
-        base = fs::temp_directory_path() / ("kyplist-" + std::to_string(rd()) + std::to_string(rd()));
+        formtest::ClickScreenTest::SetUp();
+        base = testsupport::UniqueTempPath("kyplist-");
         fs::create_directories(base / "c");
-        setenv("KYP_DRIVES", ("C=" + (base / "c").string()).c_str(), 1);
-        Os2ReloadDriveTable();
+        testsupport::MapDrives("C=" + (base / "c").string());
     }
     void TearDown() override
     {
-        std::error_code ec;
-        fs::remove_all(base, ec);
-        formtest::ScreenTest::TearDown();
+        testsupport::RemoveTree(base);
+        formtest::ClickScreenTest::TearDown();
     }
     std::string Slurp(const std::string& name) const
     {

@@ -18,6 +18,7 @@
 #include "os2/vterm.h"
 #include "panel/display.h"
 #include "panel/views.h"
+#include "support/screen_test_support.h"
 #include "ui/box.h"
 #include "ui/menu.h"
 
@@ -57,16 +58,8 @@ std::string Repeat(const char* piece, int times)
     return text;
 }
 
-void QueueKey(KeyCode key)
-{
-    if (key >= 256) PutKey(0, static_cast<std::uint8_t>(key - 256));
-    else PutKey(static_cast<std::uint8_t>(key), 0);
-}
-
-void QueueKeys(const std::vector<KeyCode>& keys)
-{
-    for (KeyCode key : keys) QueueKey(key);
-}
+using testsupport::QueueKey;
+using testsupport::QueueKeys;
 
 void QueueMouse(int row, int col, std::uint16_t fs)
 {
@@ -92,18 +85,11 @@ MenuNode* FindNode(int mode, KeyCode key)
 }
 
 // The screen, colours and queues of a fresh program; the file panel's settings off.
-class MenuTest : public ::testing::Test {
+class MenuTest : public testsupport::ProgramScreenTest {
 protected:
     void SetUp() override
     {
-        vterm::Install();
-        vterm::SetSleepScale(0.01);
-        InitScreenGeometry();
-        SetupColors(false);
-        InitEventQueues();
-        FlushKeys();
-        FlushMouse();
-        SetAttr(0x07);
+        ProgramScreenTest::SetUp();
         SetActiveCodePage(437);
         SetCheckMark();
         SplitScreen = false;
@@ -111,7 +97,6 @@ protected:
         ConfirmOn = true;
         ClearKeyBar();
     }
-    void TearDown() override { vterm::Uninstall(); }
 };
 
 // A mode loop on a thread of its own, with the keyboard and mouse threads running, while

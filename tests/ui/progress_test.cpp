@@ -15,21 +15,8 @@
 
 namespace {
 
-class ProgressTest : public formtest::ScreenTest {
-protected:
-    void SetUp() override
-    {
-        formtest::ScreenTest::SetUp();
-        Button1Down = 0;  // a release an earlier program did not read
-        Button2Down = 0;
-    }
-};
-
-std::string Trim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+class ProgressTest : public formtest::ClickScreenTest {};
+using testsupport::Trim;
 
 TEST_F(ProgressTest, PleaseWaitWithoutTextIsNineteenByFour)
 {
