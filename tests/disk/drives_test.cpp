@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_test_support.h"
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,7 +25,7 @@ class DrivesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("kyp_drives_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        root_ = testsupport::UniqueTempPath("kyp_drives_");
         fs::remove_all(root_);
         vterm::Install();
         InitScreenGeometry();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,40 @@ TEST_F(VioTest, OnlyChangedCellsAreSent)
     EXPECT_EQ(out.find("stays"), std::string::npos);
     EXPECT_LT(out.size(), 30u) << out;
     EXPECT_EQ(vterm::TermLine(10), "          stXys");
+}
+
+TEST_F(VioTest, RestoringTheCellsUnderABoxSendsOnlyThoseCells)
+{
+    DrawBusyScreen();
+    VioCursorInfo hidden{6, 7, 1, 0xFFFF};
+    ASSERT_EQ(VioSetCurType(hidden), NO_ERROR);
+    VioFlush();
+    // A box of rows 9..18, columns 18..61 over the busy screen, then the saved cells back.
+    std::vector<std::vector<std::uint8_t>> saved;
+    for (std::uint16_t r = 9; r <= 18; ++r) {
+        std::vector<std::uint8_t> cells(44 * 2);
+        std::uint16_t bytes = static_cast<std::uint16_t>(cells.size());
+        ASSERT_EQ(VioReadCellStr(cells.data(), bytes, r, 18), NO_ERROR);
+        saved.push_back(cells);
+        const std::uint8_t blank[2] = {' ', 0x70};
+        VioWrtNCell(blank, 44, r, 18);
+    }
+    VioFlush();
+    vterm::ClearOutput();
+    for (std::uint16_t r = 9; r <= 18; ++r)
+        VioWrtCellStr(saved[r - 9].data(), static_cast<std::uint16_t>(saved[r - 9].size()), r, 18);
+    VioFlush();
+    const std::string out = vterm::Output();
+    ExpectTerminalShowsBuffer();
+    // Every cursor move lands inside the box, and no erase reaches past it.
+    std::smatch m;
+    for (std::string rest = out; std::regex_search(rest, m, std::regex("\x1b\\[(\\d+)(?:;(\\d+))?H")); rest = m.suffix()) {
+        const int row = std::stoi(m[1]) - 1, col = m[2].matched ? std::stoi(m[2]) - 1 : 0;
+        EXPECT_TRUE(row >= 9 && row <= 18 && col >= 18 && col <= 61) << row << "," << col;
+    }
+    EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_LT(out.size(), 440u * 4) << "about 440 cells restored";
 }
 
 TEST_F(VioTest, CursorPositionShapeAndVisibilityReachTheTerminal)

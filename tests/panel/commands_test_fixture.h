@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_test_support.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -86,8 +88,9 @@ class PanelProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("kyp_panel_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                             "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        // Tests run in parallel processes whose heap addresses are alike: the name must
+        // not come from them.
+        root_ = testsupport::UniqueTempPath("kyp_panel_");
         fs::remove_all(root_);
         fs::create_directories(root_ / "c");
         fs::create_directories(root_ / "d");
