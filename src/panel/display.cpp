@@ -230,8 +230,8 @@ void DrawStatusPanel(const PanelTotals& t)
     PutStrAt(FormatNumber(t.eaBytes, 9, NumGrouped), 8, 69);
     PutStrAt(FormatNumber(static_cast<std::uint64_t>(t.realCount < 0 ? 0 : t.realCount), 4, NumPlain), 11, 71);
     PutStrAt(FormatNumber(static_cast<std::uint64_t>(t.markedCount < 0 ? 0 : t.markedCount), 4, NumPlain), 12, 71);
-    PutStrAt(FormatNumber(t.diskSizeKB, 7, NumGrouped) + " KB", 15, 67);
-    PutStrAt(FormatNumber(t.diskFreeKB, 7, NumGrouped) + " KB", 16, 67);
+    PutStrAt(FormatKB(t.diskSizeKB, 7, NumGrouped), 15, 67);
+    PutStrAt(FormatKB(t.diskFreeKB, 7, NumGrouped), 16, 67);
 }
 
 void ForgetStatusPanel()

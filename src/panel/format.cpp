@@ -1,5 +1,7 @@
 #include "panel/format.h"
 
+#include <iterator>
+
 #include <cstddef>
 #include <utility>
 
@@ -124,6 +126,18 @@ std::string FormatNumber(std::uint64_t value, int width, unsigned style)
         text = TrimLeadingBlanks(std::move(text));
     }
     return text;
+}
+
+std::string FormatKB(std::uint64_t kb, int width, unsigned style)
+{
+    static constexpr const char* Units[] = {" KB", " MB", " GB", " TB", " PB"};
+    std::size_t unit = 0;
+    const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+    while (w > 0 && unit + 1 < std::size(Units) && std::to_string(kb).size() > w) {
+        kb /= 1024;
+        ++unit;
+    }
+    return FormatNumber(kb, width, style) + Units[unit];
 }
 
 // ---- Dates and times ------------------------------------------------------------

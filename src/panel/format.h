@@ -36,6 +36,10 @@ enum : unsigned {
 // unit letter K, M, G or T last; a field too narrow even for that is filled with "*".
 // width 0 or less means a field exactly as wide as the value.
 std::string FormatNumber(std::uint64_t value, int width, unsigned style);
+// A figure in KB with its unit: FormatNumber(kb, width, style) and " KB". A figure with
+// more digits than the field is shown in MB, GB or TB instead (rounded down), so the
+// text keeps its width and names its unit once.
+std::string FormatKB(std::uint64_t kb, int width, unsigned style);
 
 // ---- Dates and times ------------------------------------------------------------
 

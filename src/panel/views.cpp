@@ -91,7 +91,10 @@ std::string SizeText(const FileEntry& e)
         if (e.size == 0) {
             return std::string(13, ' ');
         }
-        return SizeField(e.size, 8) + " KB";
+        // A blank before the figure, as SizeField keeps one for file sizes.
+        std::string text = FormatKB(e.size, 8, NumGrouped);
+        if (text.front() != ' ') text = " " + FormatKB(e.size, 7, NumGrouped);
+        return text;
     }
     return SizeField(e.size, 10);
 }

@@ -229,8 +229,8 @@ TEST_F(DisplayTest, StatusPanelFigures)
     for (const auto& r : rows) {
         EXPECT_EQ(vterm::Text(r.row, 60, 20), r.text) << "row " << r.row;
     }
-    EXPECT_EQ(vterm::Text(15, 60, 20), " Size: " + FormatNumber(t.diskSizeKB, 7, NumGrouped) + " KB ");
-    EXPECT_EQ(vterm::Text(16, 60, 20), " Free: " + FormatNumber(t.diskFreeKB, 7, NumGrouped) + " KB ");
+    EXPECT_EQ(vterm::Text(15, 60, 20), " Size: " + FormatKB(t.diskSizeKB, 7, NumGrouped) + " ");
+    EXPECT_EQ(vterm::Text(16, 60, 20), " Free: " + FormatKB(t.diskFreeKB, 7, NumGrouped) + " ");
     // Frame: the line on column 59 with its junctions, the separators.
     EXPECT_EQ(vterm::Char(1, 59), 0xC2);
     EXPECT_EQ(vterm::Char(23, 59), 0xC1);

@@ -142,7 +142,7 @@ TEST(EntryLine, EdgeCases)
     }
     // A directory's KB figure the same way in its 10 columns before " KB".
     dir.size = 12345678;
-    EXPECT_EQ(Line(dir, View(3)), Padded("    12,056K KB \\SUB"));
+    EXPECT_EQ(Line(dir, View(3)), Padded("     12,056 MB \\SUB"));
 
     // Today's date in views 0 to 2.
     e.size = 5;
