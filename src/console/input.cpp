@@ -67,9 +67,14 @@ struct Ring {
 struct KeySlot {
     std::uint8_t ch;
     std::uint8_t scan;
+    std::uint16_t state;  // KBDSTF_* bits that came with a typed key; 0 for PutKey
 };
 
 Ring<KeySlot> KeyQueue;
+// The key GetEvent returned last. Only the main thread reads keys, but tests read
+// these from other threads.
+std::atomic<std::uint16_t> TakenState{0};
+std::atomic<std::uint32_t> TakenCount{0};
 Ring<MouseEvent> MouseQueue;
 std::vector<HSEM> MuxWaitList;
 
@@ -212,12 +217,16 @@ KeyCode GetEvent(std::string_view filter, MouseEvent& event, std::uint32_t timeo
             if (MouseQueue.Take(event)) return 0;
         }
         int code = -1;
+        KeySlot key{};
         {
             SemLock lock(SemKeyQueue);
-            KeySlot key{};
             if (KeyQueue.Take(key)) code = FilterKey(f, key.ch, key.scan);
         }
-        if (code >= 0) return static_cast<KeyCode>(code);
+        if (code >= 0) {
+            TakenState = key.state;
+            ++TakenCount;
+            return static_cast<KeyCode>(code);
+        }
     }
 }
 
@@ -231,7 +240,7 @@ int PutKey(std::uint8_t ch, std::uint8_t scan)
 {
     EnsureQueues();
     SemLock lock(SemKeyQueue);
-    KeyQueue.Append({ch, scan});
+    KeyQueue.Append({ch, scan, 0});
     return 0;
 }
 
@@ -256,6 +265,10 @@ void FlushMouse()
     SemLock lock(SemMouseQueue);
     MouseQueue.Clear();
 }
+
+std::uint16_t LastKeyState() { return TakenState; }
+
+std::uint32_t KeysTaken() { return TakenCount; }
 
 int KeyPending()
 {
@@ -335,7 +348,7 @@ bool KeyArrived(const KbdKeyInfo& info)
             Running = 0;
             altX = true;
         } else {
-            KeyQueue.Append({ch, scan});
+            KeyQueue.Append({ch, scan, info.fsState});
         }
     }
     DosSemClear(SemKeyArrived);

@@ -91,6 +91,14 @@ int PutKey(std::uint8_t ch, std::uint8_t scan);
 int PutMouseEvent(const MouseEvent& event);
 void FlushKeys();
 void FlushMouse();
+// The shift state (KBDSTF_* of os2/kbd.h) that the keyboard reported with the key
+// GetEvent returned last: the state when that key was typed, not when it is handled,
+// which may be after later keys have changed it. 0 for a key queued with PutKey.
+std::uint16_t LastKeyState();
+// How many keys GetEvent has returned. A caller that notes it before reading a command
+// can tell whether the command is the one key typed since, rather than a key made by a
+// menu, the key bar or the mouse.
+std::uint32_t KeysTaken();
 // 1 if the queue is not empty.
 int KeyPending();
 int MousePending();

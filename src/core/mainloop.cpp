@@ -131,9 +131,13 @@ bool IsRepeatKey(KeyCode key)
            key == KEY_PGDN;
 }
 
-// Step 19: one event, as a key code and the mouse event record.
-KeyCode FetchEvent(PanelState& p, MouseEvent& event)
+// Step 19: one event, as a key code and the mouse event record. keyShift is the shift
+// state that came with the key when it is the one key typed since the call began; a key
+// made by a menu, the key bar, the popup or the mouse gets 0, so that a menu choice acts
+// exactly like its entry's key and never starts a Shift search.
+KeyCode FetchEvent(PanelState& p, MouseEvent& event, std::uint16_t& keyShift)
 {
+    keyShift = 0;
     if (Loop.popupRequest) {
         Loop.popupRequest = 0;
         event = MouseEvent{};
@@ -156,7 +160,11 @@ KeyCode FetchEvent(PanelState& p, MouseEvent& event)
     }
     Loop.repeating = false;
     event = MouseEvent{};
+    const std::uint32_t keysBefore = KeysTaken();
     const KeyCode key = GetCommand(1, "@!", event, 0);
+    // A menu that ran has cleared the bars (the shown mode is no longer 1).
+    if (key != 0 && KeysTaken() == keysBefore + 1 && MenuShownMode() == 1)
+        keyShift = LastKeyState();
     Loop.fetchedKey = key;
     Loop.fetchedEvent = event;
     return key;
@@ -312,17 +320,18 @@ void Cycle()
         WaitForDoubleClick();
     // 19. One event.
     MouseEvent event{};
-    KeyCode key = FetchEvent(p, event);
+    std::uint16_t keyShift = 0;
+    KeyCode key = FetchEvent(p, event, keyShift);
     Loop.previousWasMouse = key == 0 && (event.fs & (MOUSE_BN1_DOWN | MOUSE_MOTION_WITH_BN1_DOWN | MOUSE_BN2_DOWN |
                                                      MOUSE_MOTION_WITH_BN2_DOWN)) != 0;
     if (!Loop.previousWasMouse)
         Loop.doubleClickSeen = false;
     // 20. Mouse actions and the Shift search.
     key = PanelMouseAction(key, event);
-    key = ShiftSearch(key);
+    key = ShiftSearch(key, keyShift);
     Loop.previousKey = key;
     // 21., 22. Remaps, pre-dispatch groups, the command.
-    key = PreDispatch(key);
+    key = PreDispatch(key, keyShift);
     DispatchCommand(key);
     // 23.
     AfterCommand(Panels[ActivePanel]);

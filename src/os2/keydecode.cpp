@@ -321,6 +321,14 @@ Decoder::Match Decoder::RecogniseEsc(std::size_t pos, std::size_t& length, std::
         length = 1;
         return Match::Complete;
     }
+    // Esc followed by a control byte is Esc typed just before a Ctrl key (Esc closing a
+    // menu, then Ctrl+X): read as Ctrl+Alt it would be Alt+X and end the program. The
+    // program has no Ctrl+Alt keys; terminals with the kitty protocol report them apart.
+    if (c < 0x20 && c != 0x08 && c != 0x09 && c != 0x0A && c != 0x0D) {
+        EmitNamed(kEscape, 0, nowMs);
+        length = 1;
+        return Match::Complete;
+    }
     // Esc followed by a byte: that byte's key with Alt.
     length = 2;
     switch (c) {
@@ -336,14 +344,7 @@ Decoder::Match Decoder::RecogniseEsc(std::size_t pos, std::size_t& length, std::
         EmitNamed(kEnter, kModAlt, nowMs);
         break;
     default:
-        if (c == 0x00)
-            EmitChar(' ', kModAlt | kModCtrl, nowMs, true);
-        else if (c < 0x1B)
-            EmitChar(U'a' + (c - 1), kModAlt | kModCtrl, nowMs, true);
-        else if (c < 0x20)
-            EmitChar(U"\\]^_"[c - 0x1C], kModAlt | kModCtrl, nowMs, true);
-        else
-            EmitChar(c, kModAlt, nowMs, false);
+        EmitChar(c, kModAlt, nowMs, false);
         break;
     }
     return Match::Complete;

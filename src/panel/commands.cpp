@@ -312,11 +312,11 @@ KeyCode PanelMouseAction(KeyCode key, MouseEvent& event)
     return 0;
 }
 
-KeyCode ShiftSearch(KeyCode key)
+KeyCode ShiftSearch(KeyCode key, std::uint16_t shiftState)
 {
     if (key == 0 || key == '?' || key == '+' || key == '*' || key > 256)
         return key;
-    if (!(ShiftState() & KBDSTF_LEFTSHIFT))
+    if (!(shiftState & KBDSTF_LEFTSHIFT))
         return key;
     const std::string typed = ShiftSearchGet();
     if (key == KEY_ENTER) {
@@ -445,7 +445,7 @@ void AttributeGroup(KeyCode key)
 
 }  // namespace
 
-KeyCode PreDispatch(KeyCode key)
+KeyCode PreDispatch(KeyCode key, std::uint16_t shiftState)
 {
     PanelState& p = Active();
     if (key == 'Z')
@@ -471,7 +471,7 @@ KeyCode PreDispatch(KeyCode key)
         ConfirmQuit(0);
     key = RemapKey(key);
     RememberCursor = NeedResort = false;
-    if (key == KEY_ENTER && (ShiftState() & (KBDSTF_LEFTSHIFT | KBDSTF_RIGHTSHIFT)))
+    if (key == KEY_ENTER && (shiftState & (KBDSTF_LEFTSHIFT | KBDSTF_RIGHTSHIFT)))
         key = 2001;
     if (key == 1 || key == 'A') {
         AttributeGroup(key);

@@ -35,13 +35,16 @@ extern std::string LastCopyTarget, LastMoveTarget;
 // in event). Returns the command key (0: nothing to dispatch); a rule that produces a
 // key consumes the event.
 KeyCode PanelMouseAction(KeyCode key, MouseEvent& event);
-// The Shift search: with the left Shift key held, typed characters search the list by
-// the start of the names and the key becomes 0. Other keys come back unchanged.
-KeyCode ShiftSearch(KeyCode key);
+// The Shift search: a typed character whose shiftState (the KBDSTF_* bits that came
+// with that key) holds the left Shift key searches the list by the start of the names
+// and the key becomes 0. Other keys come back unchanged; a key that was not typed (a
+// menu choice, a key-bar or mouse action) is passed with shiftState 0.
+KeyCode ShiftSearch(KeyCode key, std::uint16_t shiftState);
 // The remaps and pre-dispatch groups, in their order (Z, keys that need marks, copy and
 // move, "+"/"-", mouse speed, "N", Alt+X, the remap table, Shift+Enter, attributes).
-// Clears RememberCursor and NeedResort. Returns the key to dispatch (0: none).
-KeyCode PreDispatch(KeyCode key);
+// Clears RememberCursor and NeedResort. shiftState is that of ShiftSearch: Enter typed
+// with a Shift key becomes 2001. Returns the key to dispatch (0: none).
+KeyCode PreDispatch(KeyCode key, std::uint16_t shiftState);
 // Runs the command of the key's row in the command table; any other code does nothing.
 void DispatchCommand(KeyCode key);
 

@@ -203,9 +203,13 @@ TEST_F(TerminalTest, TheClockTicksAndDownMovesTheCursorBar)
 
     const std::string first = ClockText(session_.Capture());
     EXPECT_TRUE(std::regex_search(first, std::regex("[0-9]+:[0-9][0-9]:[0-9][0-9]"))) << first;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const std::string second = ClockText(session_.Capture());
-    EXPECT_NE(second, first);
+    // The clock shows seconds: it changes within a second or so (longer on a busy
+    // machine, so the wait allows more).
+    std::string second;
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        second = ClockText(session_.Capture());
+        return second != first;
+    })) << first;
     EXPECT_TRUE(std::regex_search(second, std::regex("[0-9]+:[0-9][0-9]:[0-9][0-9]"))) << second;
 
     session_.SendKeys("Down");

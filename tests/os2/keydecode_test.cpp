@@ -128,7 +128,9 @@ TEST(KeyDecoderTest, TmuxAndXtermKeySequences)
         {"Alt+a", "\x1b" "a", {{0, 0x1E, "A"}}},
         {"Alt+X", "\x1bX", {{0, 0x2D, "SA"}}},
         {"Alt+Enter", "\x1b\r", {{0, 0x1C, "A"}}},
-        {"Ctrl+Alt+x", "\x1b\x18", {{0, 0x2D, "CA"}}},
+        // Esc before a Ctrl key is two keys: as Ctrl+Alt+X it would end the program.
+        {"Esc then Ctrl+X", "\x1b\x18", {{27, 0x01, ""}, {0x18, 0x2D, "C"}}},
+        {"Esc then Ctrl+A", "\x1b\x01", {{27, 0x01, ""}, {0x01, 0x1E, "C"}}},
         {"Ctrl+Enter, extended", "\x1b[13;5u", {{10, 0x1C, "C"}}},
         {"Shift+Enter, extended", "\x1b[13;2u", {{13, 0x1C, "S"}}},
         {"Ctrl+Enter, xterm form", "\x1b[27;5;13~", {{10, 0x1C, "C"}}},
