@@ -368,8 +368,10 @@ int ShapeFor(const VioCursorInfo& ci)
 {
     if (ci.yStart == 0 || ci.yStart > ci.cEnd)
         return 1;
+    // A cursor over at most half of the cell (the overwrite cursor of colour and
+    // monochrome cells alike) is an underline; a taller one (insert) is a bar.
     const int height = ci.cEnd + 1;
-    if (ci.yStart * 3 >= height * 2)
+    if ((ci.cEnd - ci.yStart + 1) * 2 <= height)
         return 3;
     return 5;
 }

@@ -263,22 +263,27 @@ TEST_F(FieldTest, ToggleInsertSetsTheCursorShape)
 // (DECSCUSR 5 and 3).
 TEST_F(FieldTest, InsKeyGivesTheTerminalABarOrAnUnderlineCursor)
 {
-    char text[] = "abcd";
-    KeyCode key = 0;
-    {
-        Program program([&] { key = EditField(text, kRow, kCol, "", 1); });
-        ASSERT_TRUE(vterm::WaitForInput());
-        vterm::TypeKey(0, 0x52);  // Ins
-        ASSERT_TRUE(vterm::WaitForInput());
-        EXPECT_EQ(vterm::Modes().cursorShape, 5);
-        EXPECT_TRUE(vterm::Modes().cursorVisible);
-        vterm::TypeKey(0, 0x52);
-        ASSERT_TRUE(vterm::WaitForInput());
-        EXPECT_EQ(vterm::Modes().cursorShape, 3);
-        vterm::TypeBytes("\r");
+    const auto colorMode = ColorMode;
+    for (int color : {1, 0}) {  // the colour and the monochrome cursor lines
+        ColorMode = color;
+        char text[] = "abcd";
+        KeyCode key = 0;
+        {
+            Program program([&] { key = EditField(text, kRow, kCol, "", 1); });
+            ASSERT_TRUE(vterm::WaitForInput());
+            vterm::TypeKey(0, 0x52);  // Ins
+            ASSERT_TRUE(vterm::WaitForInput());
+            EXPECT_EQ(vterm::Modes().cursorShape, 5) << color;
+            EXPECT_TRUE(vterm::Modes().cursorVisible);
+            vterm::TypeKey(0, 0x52);
+            ASSERT_TRUE(vterm::WaitForInput());
+            EXPECT_EQ(vterm::Modes().cursorShape, 3) << color;
+            vterm::TypeBytes("\r");
+        }
+        EXPECT_EQ(key, KEY_ENTER);
+        EXPECT_EQ(InsertMode, 0);
     }
-    EXPECT_EQ(key, KEY_ENTER);
-    EXPECT_EQ(InsertMode, 0);
+    ColorMode = colorMode;
 }
 
 TEST_F(FieldTest, ClearDateFieldKeepsTheDots)
