@@ -47,6 +47,20 @@ bool DirectoryExists(const std::string& path)
     return DosQFileMode(path, attr) == NO_ERROR && (attr & FILE_DIRECTORY) != 0;
 }
 
+// Users pass host paths: an argument starting with "/" is turned into the OS/2 path of
+// the drive it lies on before the command-line rules see it. Returns the layer's code
+// (3: on no drive); the argument stays as it was on an error.
+APIRET HostArgument(std::vector<std::string>& args)
+{
+    if (args.empty() || args[0].empty() || args[0][0] != '/')
+        return NO_ERROR;
+    std::string os2;
+    const APIRET rc = DosHostPathToOs2(args[0], os2);
+    if (rc == NO_ERROR)
+        args[0] = os2;
+    return rc;
+}
+
 // Shows a start-up failure for three seconds, as the box of the failing step.
 void ShowStartupError(const char* text)
 {
@@ -225,7 +239,9 @@ void StartUp(const std::vector<std::string>& args)
     ConfigMouseScale(rowScale, colScale);
     SetupMouse(rowScale, colScale);
     // 23. The command line.
-    CommandLine cmd = ParseCommandLine(args, DirectoryExists);
+    std::vector<std::string> arguments = args;
+    HostArgument(arguments);
+    CommandLine cmd = ParseCommandLine(arguments, DirectoryExists);
     if (!cmd.driveLetter.empty())
         DosSelectDisk(static_cast<std::uint16_t>(cmd.driveLetter[0] - 'A' + 1));
     if (!cmd.directory.empty())
@@ -279,6 +295,14 @@ int Main(int argc, char** argv)
     }
     if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && args[0][1] == '-') {
         std::fprintf(stderr, "kyp2: unknown option %s (see kyp2 --help)\n", args[0].c_str());
+        return 2;
+    }
+    // Before the terminal is taken, so that the message stays readable.
+    if (const APIRET rc = HostArgument(args); rc != NO_ERROR) {
+        if (rc == ERROR_FILENAME_EXCED_RANGE)
+            std::fprintf(stderr, "kyp2: %s: the path is too long for its drive\n", args[0].c_str());
+        else
+            std::fprintf(stderr, "kyp2: %s is on no drive\n", args[0].c_str());
         return 2;
     }
     std::string reason;

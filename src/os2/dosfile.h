@@ -19,7 +19,14 @@ APIRET DosQCurDisk(std::uint16_t& drive, std::uint32_t& logicalMap);  // map bit
 APIRET DosSelectDisk(std::uint16_t drive);                            // 15 when unmapped
 // The drive's current directory without drive and leading backslash ("" at the root).
 APIRET DosQCurDir(std::uint16_t drive, std::string& dir);
+// 206 when the directory's full path leaves no room for a name in it (over 257).
 APIRET DosChDir(const std::string& path);
+// The OS/2 path of an absolute host path lying inside a drive ("/srv/data/Docs" is
+// "D:\Docs" with D: at /srv/data; names shown as listings show them, mangled ones
+// included). "." and ".." are taken as written, then links, so a path through a link
+// to a drive's root is found too. A last component with wildcards stays as given.
+// 3 when the path lies on no drive, 206 when the OS/2 path would be too long.
+APIRET DosHostPathToOs2(const std::string& hostPath, std::string& os2Path);
 // Builds the drive table afresh (KYP_DRIVES, else the host's mounted file systems)
 // with the start-up drive and directory taken from the working directory, releasing
 // the drives attached during the run. The layer does this itself on first use; tests

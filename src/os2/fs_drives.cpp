@@ -20,6 +20,9 @@
 namespace os2fs {
 namespace {
 
+constexpr std::size_t kMaxPath = 259;
+constexpr std::size_t kMaxCurrentDirectory = kMaxPath - 2;
+
 struct DriveTable {
     bool ready = false;
     std::array<Drive, 26> drives;
@@ -359,6 +362,9 @@ APIRET DosChDir(const std::string& path)
     rc = Resolve(path, r);
     if (rc != NO_ERROR) return rc == ERROR_FILE_NOT_FOUND ? APIRET{ERROR_PATH_NOT_FOUND} : rc;
     if (!r.exists) return ERROR_PATH_NOT_FOUND;
+    // A current directory leaves room for a backslash and a name of one character, so
+    // that what it holds (its listing "*" first of all) stays within a path's 259.
+    if (Os2PathOf(r.drive, r.shown).size() > kMaxCurrentDirectory) return ERROR_FILENAME_EXCED_RANGE;
     struct stat st {};
     if (::stat(r.hostPath.c_str(), &st) != 0) return DriveError(r.drive, errno, true);
     if (!S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
@@ -442,5 +448,40 @@ APIRET Os2PathFromHost(const std::string& hostPath, std::string& os2Path)
         shown.push_back(s);
     }
     os2Path = Os2PathOf(bestDrive, shown);
+    return NO_ERROR;
+}
+
+APIRET DosHostPathToOs2(const std::string& hostPath, std::string& os2Path)
+{
+    if (hostPath.empty() || hostPath[0] != '/') return ERROR_PATH_NOT_FOUND;
+    std::vector<std::string> comps;
+    for (std::string& comp : SplitHost(hostPath)) {
+        if (comp == ".") continue;
+        if (comp == "..") {
+            if (!comps.empty()) comps.pop_back();
+            continue;
+        }
+        comps.push_back(std::move(comp));
+    }
+    // A mask in the last component stays a mask: it names no host object to convert.
+    std::string mask;
+    if (!comps.empty() && HasWildcards(comps.back())) {
+        mask = comps.back();
+        comps.pop_back();
+    }
+    std::string lexical = "/";
+    for (std::size_t i = 0; i < comps.size(); ++i) lexical += (i ? "/" : "") + comps[i];
+    std::string path;
+    APIRET rc = Os2PathFromHost(lexical, path);
+    if (rc != NO_ERROR) {
+        // The way may lead through a link to a drive's root (the roots are real paths).
+        char real[PATH_MAX];
+        if (!::realpath(lexical.c_str(), real)) return rc;
+        rc = Os2PathFromHost(real, path);
+        if (rc != NO_ERROR) return rc;
+    }
+    if (!mask.empty()) path += (path.back() == '\\' ? "" : "\\") + mask;
+    if (path.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
+    os2Path = std::move(path);
     return NO_ERROR;
 }

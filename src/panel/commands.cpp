@@ -756,7 +756,9 @@ void AboutBox()
         SetAttr(AttrWindow);
         PutStrAt(colon == std::string::npos ? std::string() : text.substr(colon + 1), r.top + 2 + i, r.left + 2);
     }
-    Button* ok = StdButtons(SB_OK, SB_OK, 4, r.bottom - 1, 0);
+    // The framed button takes the rows above and below its label: the label goes on
+    // the second row inside the frame, so that the button stays within the box.
+    Button* ok = StdButtons(SB_OK, SB_OK, 4, r.bottom - 2, 0);
     WaitButton(ok);
     FreeButtons(ok);
     copy.Restore();

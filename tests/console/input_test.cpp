@@ -76,6 +76,32 @@ TEST_F(InputTest, ThirtyOneTypedKeysLoseTheFirstAndKeepTheOrder)
     EXPECT_EQ(Drain(""), expected);
 }
 
+// Each key keeps the shift state it was typed with, whatever came after it; keys the
+// program puts itself carry none, and a dropped key is not counted as returned.
+TEST_F(InputTest, EachKeyComesWithItsOwnShiftState)
+{
+    KbdKeyInfo plain = Typed('s', 0x1F), shifted = Typed('+', 0x0D);
+    shifted.fsState = KBDSTF_LEFTSHIFT;
+    KeyArrived(plain);
+    KeyArrived(shifted);
+    PutKey('x', 0x2D);
+    KeyArrived(Typed('1', 0x02));  // dropped by "@X"
+    KbdKeyInfo ctrl = Typed('a', 0x1E);
+    ctrl.fsState = KBDSTF_CONTROL;
+    KeyArrived(ctrl);
+    struct Step {
+        int code;
+        std::uint16_t state;
+    };
+    const Step steps[] = {{'s', 0}, {'+', KBDSTF_LEFTSHIFT}, {'x', 0}, {'a', KBDSTF_CONTROL}};
+    for (const Step& step : steps) {
+        const std::uint32_t before = KeysTaken();
+        EXPECT_EQ(GetKey(step.code == 'a' ? "@X" : ""), step.code);
+        EXPECT_EQ(LastKeyState(), step.state) << static_cast<char>(step.code);
+        EXPECT_EQ(KeysTaken(), before + 1) << static_cast<char>(step.code);
+    }
+}
+
 TEST_F(InputTest, PutKeyAndPutMouseEventFollowTheOverflowRule)
 {
     for (int i = 0; i < 40; ++i) PutKey(static_cast<std::uint8_t>('a' + i % 26), 0);

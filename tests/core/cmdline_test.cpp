@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "core/core.h"
+#include "os2/dosfile.h"
+#include "support/screen_test_support.h"
 
 namespace {
 
@@ -45,6 +50,24 @@ TEST(KeyRemap, PanelSwitchAndCursorKeys)
     };
     for (auto [from, to] : cases)
         EXPECT_EQ(RemapKey(static_cast<std::int16_t>(from)), to) << from;
+}
+
+// A host path outside every drive is refused before the terminal is taken.
+TEST(CommandLine, AHostPathOnNoDriveEndsTheProgramWithAMessage)
+{
+    const std::filesystem::path root = testsupport::UniqueTempPath("kyp_cmdline_");
+    std::filesystem::create_directories(root / "c");
+    testsupport::MapDrives("C=" + (root / "c").string());
+    const std::string outside = (root / "elsewhere" / "sub").string();
+    char program[] = "kyp2";
+    std::string arg = outside;
+    char* argv[] = {program, arg.data(), nullptr};
+    testing::internal::CaptureStderr();
+    const int rc = Main(2, argv);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kyp2: " + outside + " is on no drive\n");
+    EXPECT_EQ(rc, 2);
+    ::unsetenv("KYP_DRIVES");
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ TEST_F(MainLoopTest, FirstListShowsDirectoriesThenFilesWithPathLine)
     EXPECT_EQ(vterm::Text(2, 50, 9), "   1/6   ");
 }
 
+// Users pass host paths; one inside a drive lists that drive's directory.
+TEST_F(MainLoopTest, AHostPathArgumentListsItsDirectoryOnItsDrive)
+{
+    MakeTree();
+    Start({(C() / "work" / "beta").string()});
+    EXPECT_EQ(vterm::Text(22, 0, 16), "C:\\work\\beta\\*  ") << vterm::Screen();
+    EXPECT_EQ(NameAt(4), "in_beta.txt");
+}
+
 TEST_F(MainLoopTest, EnterAndParentPutTheCursorOnTheDirectoryLeft)
 {
     MakeTree();

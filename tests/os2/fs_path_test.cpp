@@ -161,4 +161,73 @@ TEST_F(PathTest, ExactNameWinsOverCaseInsensitiveMatch)
     EXPECT_EQ(s, "mixed");
 }
 
+TEST_F(PathTest, ACurrentDirectoryLeavesRoomForANameInIt)
+{
+    // "C:\" + 200 + "\" + n: 257 may be current (and listed), 258 and more may not.
+    const std::string outer(200, 'a');
+    struct Row {
+        std::size_t inner;
+        APIRET rc;
+    };
+    for (const Row r : {Row{53, NO_ERROR}, Row{54, ERROR_FILENAME_EXCED_RANGE}, Row{55, ERROR_FILENAME_EXCED_RANGE}}) {
+        const std::string inner(r.inner, 'b');
+        fs::create_directories(c / outer / inner);
+        ASSERT_EQ(DosChDir("C:\\" + outer), 0);
+        EXPECT_EQ(DosChDir(inner), r.rc) << r.inner;
+        EXPECT_EQ(DosChDir("C:\\" + outer + "\\" + inner), r.rc) << r.inner;
+        std::string dir;
+        ASSERT_EQ(DosQCurDir(0, dir), 0);
+        EXPECT_EQ(dir, r.rc == NO_ERROR ? outer + "\\" + inner : outer) << r.inner;
+        HDIR h = HDIR_CREATE;
+        FileFindBuf buf;
+        std::uint16_t count = 1;
+        EXPECT_EQ(DosFindFirst("*", h, 0x17, buf, count), NO_ERROR) << r.inner;  // wherever it is
+        DosFindClose(h);
+    }
+    ASSERT_EQ(DosChDir("C:\\"), 0);
+}
+
+TEST_F(PathTest, HostPathsInsideADriveBecomeItsOs2Paths)
+{
+    fs::create_directories(c / "Sub1" / "deep");
+    fs::create_directories(c / "\xE5\xA0\xB1");  // shown mangled
+    fs::create_directories(d / "x");
+    fs::create_directory_symlink(c / "Sub1", base / "link");  // outside the drives
+    struct Row {
+        std::string host;
+        APIRET rc;
+        std::string os2;
+    };
+    const Row rows[] = {
+        {(c / "Sub1").string(), NO_ERROR, "C:\\Sub1"},
+        {(c / "Sub1").string() + "/", NO_ERROR, "C:\\Sub1"},
+        {(c / "Sub1" / "deep" / ".." / ".").string(), NO_ERROR, "C:\\Sub1"},
+        {c.string(), NO_ERROR, "C:\\"},
+        {(d / "x").string(), NO_ERROR, "D:\\x"},
+        {(c / "Sub1").string() + "/*.txt", NO_ERROR, "C:\\Sub1\\*.txt"},
+        {(c / "none").string(), NO_ERROR, "C:\\none"},  // need not exist
+        {(base / "link" / "deep").string(), NO_ERROR, "C:\\Sub1\\deep"},
+        {base.string(), ERROR_PATH_NOT_FOUND, ""},
+        {"/proc/self", ERROR_PATH_NOT_FOUND, ""},
+        {"Sub1", ERROR_PATH_NOT_FOUND, ""},  // not a host path from the root
+        {(c / std::string(300, 'n')).string(), ERROR_FILENAME_EXCED_RANGE, ""},
+    };
+    for (const Row& r : rows) {
+        std::string os2 = "unchanged";
+        EXPECT_EQ(DosHostPathToOs2(r.host, os2), r.rc) << r.host;
+        EXPECT_EQ(os2, r.rc == NO_ERROR ? r.os2 : "unchanged") << r.host;
+    }
+    // A mangled component is given as listings show it, and leads back to the directory.
+    std::string os2, host;
+    ASSERT_EQ(DosHostPathToOs2((c / "\xE5\xA0\xB1").string(), os2), NO_ERROR);
+    HDIR h = HDIR_CREATE;
+    FileFindBuf buf;
+    std::uint16_t count = 1;
+    ASSERT_EQ(DosFindFirst("C:\\_*", h, FILE_DIRECTORY, buf, count), NO_ERROR);
+    DosFindClose(h);
+    EXPECT_EQ(os2, "C:\\" + buf.achName);
+    ASSERT_EQ(Os2HostPath(os2, host), NO_ERROR);
+    EXPECT_EQ(fs::path(host), c / "\xE5\xA0\xB1");
+}
+
 }  // namespace

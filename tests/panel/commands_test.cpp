@@ -143,6 +143,26 @@ TEST_F(CommandsTest, ADirectoryThatCannotBeEnteredShowsItsNameAndTheListIsReadAg
     EXPECT_EQ(NameAt(4), "g1");
 }
 
+TEST_F(CommandsTest, ADirectoryTooDeepToListIsNotEntered)
+{
+    // C:\list\ and the name make 258 characters: no name would fit inside it.
+    const std::string deep(250, 'd');
+    fs::create_directories(C() / "list" / deep);
+    StartInList({"h1"});
+    Key(0, ScanDown);
+    const std::string shown = CursorName();  // cut short with " ..."
+    ASSERT_EQ(shown.substr(0, 8), "dddddddd");
+    Key(13, ScanEnter);
+    const int textRow = Row("SYS0206: The file name or extension is too long.");
+    ASSERT_GE(textRow, 2) << vterm::Screen();
+    EXPECT_GE(ColumnOf(textRow - 2, "dddddddd"), 0) << vterm::Screen();
+    Key(13, ScanEnter);
+    EXPECT_EQ(vterm::Text(22, 0, 10), "C:\\list\\* ");
+    EXPECT_EQ(NameAt(3), "..");
+    EXPECT_EQ(NameAt(6), "h1");
+    EXPECT_EQ(CursorName(), shown);
+}
+
 TEST_F(CommandsTest, HotAreasOfTheFrameAndTheSplitLineGiveTheirKeys)
 {
     StartInList({"h1"});
@@ -246,6 +266,61 @@ TEST_F(CommandsTest, ShiftSearchFindsByStartAndSkipsWithShiftEnter)
     EXPECT_EQ(CursorName(), "alpha");
     release();
     ASSERT_TRUE(Idle());
+}
+
+// A capital letter comes with an inferred Shift; chosen in a menu it is the entry's key,
+// never a Shift search (nor Shift+Enter for an entry that gives Enter).
+TEST_F(CommandsTest, ACapitalHotLetterInAMenuRunsItsEntry)
+{
+    StartInList({"t1", "t2"});  // rows: 3 "..", 4 sub, 5 t1, 6 t2
+    Key(0, 0x44);               // F10: the File menu
+    vterm::TypeBytes("P");      // Print File List
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(OnScreen("Print file:")) << vterm::Screen();
+    EXPECT_FALSE(OnScreen("No closer match !"));
+    Key(27, ScanEsc);
+
+    Key(0, ScanDown);
+    Key(0, ScanDown);
+    ASSERT_EQ(CursorName(), "t1");
+    Key(0, 0x44);
+    for (int i = 0; i < 3; ++i) Key(0, ScanDown);
+    vterm::TypeBytes("T");  // Toggle File Mark: Space
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(MarkedAt(5)) << vterm::Screen();
+    EXPECT_EQ(CursorName(), "t2");
+
+    Key(0, ScanUp);
+    Key(0, ScanUp);
+    ASSERT_EQ(CursorName(), "sub");
+    Key(0, 0x44);
+    vterm::TypeBytes("E");  // Execute File: Enter enters the directory
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(WaitFor([] { return vterm::Text(22, 0, 13) == "C:\\list\\sub\\*"; })) << vterm::Screen();
+}
+
+// Keys typed ahead arrive together: each is handled with the shift state it came with,
+// not with that of a shifted key behind it.
+TEST_F(CommandsTest, AKeyTypedJustBeforeAShiftedOneIsNotShifted)
+{
+    StartInList({"s1", "s2"});
+    // The sort dialog, not a Shift search for "S"; "D" is its choice "Date".
+    vterm::TypeBytes("sD");
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(OnScreen("Sort Mode")) << vterm::Screen();
+    EXPECT_FALSE(OnScreen("No closer match !"));
+    EXPECT_EQ(SortMode, SortByDate);
+    EXPECT_EQ(CursorName(), "..");
+
+    Key(0, ScanDown);
+    Key(0, ScanDown);
+    ASSERT_EQ(BarRow(), 5);  // the first file
+    vterm::TypeBytes("t+");  // "T" marks it; "+" asks for the mask
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(OnScreen("Mark Entries")) << vterm::Screen();
+    Key(27, ScanEsc);
+    EXPECT_TRUE(MarkedAt(5)) << vterm::Screen();
+    EXPECT_EQ(BarRow(), 6);
 }
 
 TEST_F(CommandsTest, ListSearchFindsContainedTextAndContinuesWithN)
@@ -378,7 +453,17 @@ TEST_F(CommandsTest, AboutBoxShowsItsLinesUntilOk)
     EXPECT_EQ(vterm::Text(first + 1, col, 40), std::string(40, ' '));
     EXPECT_FALSE(OnScreen("KYP2084")) << vterm::Screen();
     EXPECT_FALSE(OnScreen("Message text not found"));
-    EXPECT_TRUE(OnScreen("OK"));
+    // The framed OK button lies inside the box: the box's bottom frame follows the
+    // button's and is whole.
+    const int okRow = Row("OK");
+    ASSERT_GT(okRow, first) << vterm::Screen();
+    const int bottom = okRow + 2;
+    const int left = ColumnOf(bottom, "\xC8");
+    ASSERT_GE(left, 0) << vterm::Screen();
+    EXPECT_EQ(vterm::Char(okRow + 1, left), 0xBA) << vterm::Screen();
+    int corners = 0;
+    for (int c = 0; c < 80; ++c) corners += vterm::Char(bottom, c) == 0xC8 || vterm::Char(bottom, c) == 0xBC;
+    EXPECT_EQ(corners, 2) << vterm::Line(bottom);
     Key(13, ScanEnter);
     EXPECT_EQ(vterm::Screen(), panel);
 }
