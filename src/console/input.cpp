@@ -75,7 +75,25 @@ Ring<KeySlot> KeyQueue;
 // these from other threads.
 std::atomic<std::uint16_t> TakenState{0};
 std::atomic<std::uint32_t> TakenCount{0};
-Ring<MouseEvent> MouseQueue;
+// A queued mouse event and whether it was the second press of a double click. The fact
+// travels with the event: taken from the queue, it becomes Button1Double, so the release
+// that follows (often read by the mouse thread before the main thread handles the
+// press) cannot wipe it out first.
+struct MouseSlot {
+    MouseEvent event;
+    bool secondPress;
+};
+Ring<MouseSlot> MouseQueue;
+
+// Takes the oldest mouse event; call with SemMouseQueue held.
+bool TakeMouse(MouseEvent& event)
+{
+    MouseSlot slot{};
+    if (!MouseQueue.Take(slot)) return false;
+    event = slot.event;
+    Button1Double = slot.secondPress ? 1 : 0;
+    return true;
+}
 std::vector<HSEM> MuxWaitList;
 
 void CreateSemaphores()
@@ -214,7 +232,7 @@ KeyCode GetEvent(std::string_view filter, MouseEvent& event, std::uint32_t timeo
         }
         {
             SemLock lock(SemMouseQueue);
-            if (MouseQueue.Take(event)) return 0;
+            if (TakeMouse(event)) return 0;
         }
         int code = -1;
         KeySlot key{};
@@ -248,7 +266,7 @@ int PutMouseEvent(const MouseEvent& event)
 {
     EnsureQueues();
     SemLock lock(SemMouseQueue);
-    MouseQueue.Append(event);
+    MouseQueue.Append({event, false});
     return 0;
 }
 
@@ -264,6 +282,7 @@ void FlushMouse()
     EnsureQueues();
     SemLock lock(SemMouseQueue);
     MouseQueue.Clear();
+    Button1Double = 0;
 }
 
 std::uint16_t LastKeyState() { return TakenState; }
@@ -319,7 +338,7 @@ int CancelClicked(Button* buttons)
     bool took;
     {
         SemLock lock(SemMouseQueue);
-        took = MouseQueue.Take(event);
+        took = TakeMouse(event);
     }
     if (!took) return 0;
     KeyCode key = 0;
@@ -381,9 +400,7 @@ void MouseEventArrived(const MouseEvent& event)
     const bool b2 = fs & (MOUSE_BN2_DOWN | MOUSE_MOTION_WITH_BN2_DOWN);
     {
         SemLock lock(SemMouseQueue);
-        Button1Double = 0;
         if (fs != MOUSE_MOTION) {
-            MouseQueue.Append(event);
             if (b1) Button1Down = 1;
             if (b2) Button2Down = 1;
         }
@@ -393,11 +410,18 @@ void MouseEventArrived(const MouseEvent& event)
         if (!b2) Button2Down = 0;
         if (Button1Down) Clicks.pressed = true;
         if (fs & (MOUSE_MOTION_WITH_BN1_DOWN | MOUSE_MOTION_WITH_BN2_DOWN)) Clicks.pressed = false;
+        bool secondPress = false;
         if (event.time - Clicks.lastTime < kDoubleClickMs && event.row == Clicks.lastRow &&
             event.col == Clicks.lastCol && Clicks.pressed) {
-            if (b1) Button1Double = 1;
+            // Shown at once to a loop that waits for the second press (Button1Double
+            // polls); set again when the press itself is taken from the queue.
+            if (b1) {
+                secondPress = true;
+                Button1Double = 1;
+            }
             Clicks.pressed = false;
         }
+        if (fs != MOUSE_MOTION) MouseQueue.Append({event, secondPress});
         if (Button1Down || Button2Down) {
             Clicks.lastTime = event.time;
             Clicks.lastRow = event.row;

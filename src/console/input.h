@@ -135,7 +135,9 @@ extern std::atomic<std::uint16_t> MouseRow;       // position of the last mouse 
 extern std::atomic<std::uint16_t> MouseCol;
 extern std::atomic<std::uint16_t> Button1Down;    // as of the last mouse event
 extern std::atomic<std::uint16_t> Button2Down;
-extern std::atomic<std::uint16_t> Button1Double;  // the last event was a double click's 2nd press
+// The mouse event taken last was a double click's second press (set as soon as such a
+// press arrives, so that a loop waiting for it sees it before taking it).
+extern std::atomic<std::uint16_t> Button1Double;
 // The software pointer (drawn only by MouPaintThread, in full-screen sessions).
 extern std::atomic<std::uint16_t> PointerRow;
 extern std::atomic<std::uint16_t> PointerCol;

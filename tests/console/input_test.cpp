@@ -290,10 +290,16 @@ TEST_F(InputTest, DoubleClickOnTheSameCell)
     EXPECT_EQ(Button1Double.load(), 0);
     MouseEventArrived(Mouse(MOUSE_BN1_DOWN, 1300, 5, 20));
     EXPECT_EQ(Button1Double.load(), 1);
-    // the next event of any kind clears it again
+    // The release arrives before the press is handled: the press still counts as the
+    // second of a double click when it is taken, and the release clears it.
     MouseEventArrived(Mouse(0, 1350, 5, 20));
-    EXPECT_EQ(Button1Double.load(), 0);
     EXPECT_EQ(MouseQueueCount(), 4);
+    MouseEvent event;
+    const std::uint16_t expected[] = {0, 0, 1, 0};
+    for (std::uint16_t doubled : expected) {
+        ASSERT_EQ(GetEvent("", event, 1), 0);
+        EXPECT_EQ(Button1Double.load(), doubled) << event.time;
+    }
 }
 
 TEST_F(InputTest, NoDoubleClickWhenThePointerMovedOrTooLate)
