@@ -42,14 +42,6 @@ constexpr KeyRemap KeyRemaps[] = {
 
 constexpr int PathLineWidth = 59;
 
-std::uint16_t CurrentDrive()
-{
-    std::uint16_t drive = 0;
-    std::uint32_t map = 0;
-    DosQCurDisk(drive, map);
-    return drive;
-}
-
 std::string CurrentPath()
 {
     const std::uint16_t drive = CurrentDrive();

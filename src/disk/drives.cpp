@@ -26,14 +26,6 @@ std::uint32_t DriveMap()
     return map;
 }
 
-std::uint16_t CurrentDriveNumber()
-{
-    std::uint16_t drive = 0;
-    std::uint32_t map = 0;
-    DosQCurDisk(drive, map);
-    return drive;
-}
-
 bool DriveExists(std::uint32_t map, int number)
 {
     return number >= 1 && number <= 26 && (map & (1u << (number - 1))) != 0;
@@ -90,6 +82,14 @@ DriveBoxLayout LayOutDriveBox(const std::string& letters)
 }
 
 }  // namespace
+
+std::uint16_t CurrentDrive()
+{
+    std::uint16_t drive = 0;
+    std::uint32_t map = 0;
+    DosQCurDisk(drive, map);
+    return drive;
+}
 
 void DriveLetters(std::string& letters)
 {
@@ -200,7 +200,7 @@ int LogAnotherDisk(std::uint16_t& drive)
         const int number = letter - 'A' + 1;
         if (!DriveExists(DriveMap(), number))
             continue;
-        const std::uint16_t previous = CurrentDriveNumber();
+        const std::uint16_t previous = CurrentDrive();
         APIRET rc = DosSelectDisk(static_cast<std::uint16_t>(number));
         if (rc == NO_ERROR) {
             ScreenCopy screen;

@@ -11,6 +11,9 @@
 #include <string>
 
 // The letters of all existing drives ("CDE"), in alphabetical order.
+// The current drive's number (1 = A:).
+std::uint16_t CurrentDrive();
+
 void DriveLetters(std::string& letters);
 
 // The file-system driver serving the drive ("EXT4", "LOCAL", "SSHFS", ...), from the

@@ -81,14 +81,6 @@ const FileEntry* CursorEntry(const PanelState& p)
     return &(*p.entries)[i];
 }
 
-std::uint16_t CurrentDrive()
-{
-    std::uint16_t drive = 0;
-    std::uint32_t map = 0;
-    DosQCurDisk(drive, map);
-    return drive;
-}
-
 std::uint16_t ShiftState()
 {
     KbdInfo info;
@@ -985,13 +977,16 @@ void CmdViewMarked()
     PanelState& p = Active();
     if (ViewFile == nullptr)
         return;
-    bool anyFile = false;
+    int markedFiles = 0;
     for (int i = 1; i <= p.count; ++i)
-        anyFile = anyFile || ((*p.entries)[i].marked && !((*p.entries)[i].attr & FILE_DIRECTORY));
-    if (!anyFile)
+        if ((*p.entries)[i].marked && !((*p.entries)[i].attr & FILE_DIRECTORY))
+            ++markedFiles;
+    if (markedFiles == 0)
         return;
     ScreenCopy screen;
-    for (int i = 1, key = 0; key != KEY_ESC; i = i % p.count + 1) {
+    // failedInARow: when no marked file can be opened, one round of error boxes ends
+    // the command instead of showing them again and again.
+    for (int i = 1, key = 0, failedInARow = 0; key != KEY_ESC; i = i % p.count + 1) {
         const FileEntry& e = (*p.entries)[i];
         if (!e.marked || (e.attr & FILE_DIRECTORY))
             continue;
@@ -1002,8 +997,11 @@ void CmdViewMarked()
                                   OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
         if (rc != NO_ERROR) {
             ErrorBox(rc, name.c_str(), 0);
+            if (++failedInARow >= markedFiles)
+                break;
             continue;
         }
+        failedInARow = 0;
         key = ViewFile(file, name, 0, 0);
         DosClose(file);
     }
