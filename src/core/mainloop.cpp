@@ -199,7 +199,10 @@ void Cycle()
         p.findResults = false;
         p.cursorRow = 1;
         p.top = 0;
-        if (p.rereadKeepMarks && !NeedRead)
+        // A panel that was asked to keep its marks keeps them even when the read is
+        // also due for another reason (say its drive became current again), but marks
+        // never pass to the names of another directory.
+        if (p.rereadKeepMarks && (!NeedRead || CurrentPath() == p.path))
             p.count = static_cast<std::int16_t>(RereadKeepMarks(p.entries, p.count, FileMask, DirMask));
         else
             p.count = static_cast<std::int16_t>(ReadDirectory(*p.entries, FileMask, DirMask));
@@ -358,11 +361,13 @@ void PanelSwitch()
         ActivePanel = 3 - ActivePanel;
         SetPanelGeometry(ActivePanel);
         PanelState& to = Panels[ActivePanel];
+        // The path names its drive, so the change does not need the drive current; the
+        // drive becomes current only when its directory could be entered.
         APIRET rc = ERROR_PATH_NOT_FOUND;
         if (to.path.size() >= 2 && to.path[1] == ':') {
-            rc = DosSelectDisk(static_cast<std::uint16_t>(to.path[0] - 'A' + 1));
+            rc = DosChDir(to.path);
             if (rc == NO_ERROR)
-                rc = DosChDir(to.path);
+                rc = DosSelectDisk(static_cast<std::uint16_t>(to.path[0] - 'A' + 1));
         }
         if (rc != NO_ERROR) {
             std::uint16_t drive = CurrentDrive();

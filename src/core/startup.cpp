@@ -13,8 +13,10 @@
 #include "os2/dosproc.h"
 #include "os2/kbd.h"
 #include "os2/vio.h"
-#include "panel/entries.h"
 #include "os2/term.h"
+#include "panel/commands.h"
+#include "panel/entries.h"
+#include "panel/sort.h"
 #include "ui/box.h"
 #include "ui/menu.h"
 
@@ -61,12 +63,15 @@ APIRET HostArgument(std::vector<std::string>& args)
     return rc;
 }
 
-// Shows a start-up failure for three seconds, as the box of the failing step.
+// Shows a start-up failure for three seconds, as the box of the failing step, and
+// takes the box away again.
 void ShowStartupError(const char* text)
 {
+    ScreenCopy screen;
     ShowMessage(text, AttrWindow, 0, 0);
     VioFlush();
     DosSleep(3000);
+    screen.Restore();
 }
 
 }  // namespace
@@ -164,17 +169,23 @@ void ConfirmQuit(int ask)
 
 void StartUp(const std::vector<std::string>& args)
 {
-    // 1. The list search text, the mark mask and the editor name start empty (their
-    //    owners initialise them empty).
+    // 1. No list search text and no mark mask yet (the editor name is the external
+    //    editor's own and starts empty there).
+    ListSearchText.clear();
+    ListSearchNew = true;
+    MarkMask.clear();
     // 2. The event queues.
     InitEventQueues();
-    // 3. Geometry, the user's screen, buffers, drives, the command processor.
+    // 3. Geometry, the user's screen, buffers, drives, the fixed input fields, the
+    //    command processor. An empty COMSPEC names no program: it counts as missing.
     InitScreenGeometry();
     UserScreen = GetScrMem();
     SaveScreen(UserScreen);
     for (DriveState& d : Drives)
         d = DriveState{};
-    if (GetEnvValue("COMSPEC", CommandShell) != 0)
+    LastCopyTarget.assign(260, ' ');
+    LastMoveTarget.assign(260, ' ');
+    if (GetEnvValue("COMSPEC", CommandShell) != 0 || CommandShell.empty())
         CommandShell = "CMD.EXE";
     // 5. The title.
     ProgramTitle = "KYP/2";
@@ -183,10 +194,13 @@ void StartUp(const std::vector<std::string>& args)
     // 6. The dialogs' save buffer; the user's cursor.
     ScreenSaveBuffer = GetScrMem();
     VioGetCurPos(UserCursorRow, UserCursorCol);
-    // 7. No panel has entries yet; the path list starts empty.
+    // 7. No panel has entries yet, panel 1 has the keyboard; the path list starts empty.
     Panels[1] = PanelState{};
     Panels[2] = PanelState{};
+    ActivePanel = 1;
+    SplitScreen = false;
     PathListClear();
+    // (The program list of program execution is created here when that subsystem connects.)
     // 8. Geometry of the unsplit panel.
     PageRows = 18;
     FirstListRow = 3;
@@ -199,7 +213,7 @@ void StartUp(const std::vector<std::string>& args)
     // 11. Keyboard.
     SetTypematic();
     SetKbdMode(true);
-    // 12. Masks.
+    // 12. Masks. (File Find's criteria get their defaults here when File Find connects.)
     DirMask = "*";
     // 13. Cursor: remember the user's shape, use the underline, hide it.
     VioGetCurType(UserCursorShape);
@@ -209,10 +223,8 @@ void StartUp(const std::vector<std::string>& args)
     underline.attr = 0;
     VioSetCurType(underline);
     ShowCursor(false);
-    // 14. The check mark of choice menus.
-    std::uint16_t cp = 0;
-    VioGetCp(0, cp);
-    CheckMark = cp == 437 ? static_cast<char>(0xFB) : '*';
+    // 14. The check mark of choice menus, from the code page.
+    SetCheckMark();
     // 15. A clean screen.
     ClearScreen(AttrPanel);
     // 16. The configuration, then the colour scheme.
@@ -255,8 +267,11 @@ void StartUp(const std::vector<std::string>& args)
     SetAttr(AttrPanelFrame);
     HLineFull(1);
     HLineFull(23);
-    // 26. Everything is drawn in the first cycle.
+    // 26. Everything is drawn in the first cycle; nothing counts as drawn before it.
     NeedCursor = NeedRead = NeedRedraw = NeedDiskInfo = ListChanged = true;
+    RememberCursor = NeedResort = false;
+    ReturnName.clear();
+    Loop = MainLoopState{};
     // 27. A key that matches no command makes the first wait return at once.
     PutKey(0, 1);
 }

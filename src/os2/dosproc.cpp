@@ -22,6 +22,7 @@
 #include <set>
 #include <thread>
 
+#include "os2/fs_internal.h"
 #include "os2/os2host.h"
 #include "os2/term_internal.h"
 
@@ -306,6 +307,8 @@ APIRET DosCreateThread(std::function<void()> fn, TID& tid, std::size_t /*stackSi
 {
     if (!fn)
         return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = NO_ERROR; os2fs::Injected("DosCreateThread", rc))
+        return rc;
     std::lock_guard<std::mutex> lock(g_procMutex);
     // Forget threads of earlier runs that have ended.
     for (auto it = Threads().begin(); it != Threads().end();) {

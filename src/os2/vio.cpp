@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "os2/codepage.h"
 #include "os2/term_internal.h"
@@ -703,8 +704,12 @@ APIRET VioWrtCharStr(std::string_view text, std::uint16_t row, std::uint16_t col
     return NO_ERROR;
 }
 
-APIRET VioWrtNCell(const std::uint8_t cell[2], std::uint16_t times, std::uint16_t row,
-                   std::uint16_t col, HVIO hvio)
+namespace {
+
+// times cells from (row, col) on, each made from the old cell by make (returns the new
+// character and attribute); stops at the end of the screen.
+template <typename Make>
+APIRET WriteRepeated(std::uint16_t times, std::uint16_t row, std::uint16_t col, HVIO hvio, Make make)
 {
     if (APIRET rc = CheckPos(row, col, hvio))
         return rc;
@@ -712,43 +717,36 @@ APIRET VioWrtNCell(const std::uint8_t cell[2], std::uint16_t times, std::uint16_
         return NO_ERROR;
     std::lock_guard<std::mutex> lock(g_screenMutex);
     bool changed = false;
-    for (int pos = row * kCols + col, n = 0; n < times && pos < kCells; ++n, ++pos)
-        changed |= SetCell(pos, cell[0], cell[1]);
+    for (int pos = row * kCols + col, n = 0; n < times && pos < kCells; ++n, ++pos) {
+        const auto [ch, attr] = make(g_cells[static_cast<std::size_t>(pos)]);
+        changed |= SetCell(pos, ch, attr);
+    }
     if (changed)
         MarkDirty();
     return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET VioWrtNCell(const std::uint8_t cell[2], std::uint16_t times, std::uint16_t row,
+                   std::uint16_t col, HVIO hvio)
+{
+    return WriteRepeated(times, row, col, hvio,
+                         [cell](const Cell&) { return std::pair<std::uint8_t, std::uint8_t>(cell[0], cell[1]); });
 }
 
 APIRET VioWrtNChar(std::uint8_t ch, std::uint16_t times, std::uint16_t row, std::uint16_t col,
                    HVIO hvio)
 {
-    if (APIRET rc = CheckPos(row, col, hvio))
-        return rc;
-    if (!Writable())
-        return NO_ERROR;
-    std::lock_guard<std::mutex> lock(g_screenMutex);
-    bool changed = false;
-    for (int pos = row * kCols + col, n = 0; n < times && pos < kCells; ++n, ++pos)
-        changed |= SetCell(pos, ch, g_cells[static_cast<std::size_t>(pos)].attr);
-    if (changed)
-        MarkDirty();
-    return NO_ERROR;
+    return WriteRepeated(times, row, col, hvio,
+                         [ch](const Cell& old) { return std::pair<std::uint8_t, std::uint8_t>(ch, old.attr); });
 }
 
 APIRET VioWrtNAttr(std::uint8_t attr, std::uint16_t times, std::uint16_t row, std::uint16_t col,
                    HVIO hvio)
 {
-    if (APIRET rc = CheckPos(row, col, hvio))
-        return rc;
-    if (!Writable())
-        return NO_ERROR;
-    std::lock_guard<std::mutex> lock(g_screenMutex);
-    bool changed = false;
-    for (int pos = row * kCols + col, n = 0; n < times && pos < kCells; ++n, ++pos)
-        changed |= SetCell(pos, g_cells[static_cast<std::size_t>(pos)].ch, attr);
-    if (changed)
-        MarkDirty();
-    return NO_ERROR;
+    return WriteRepeated(times, row, col, hvio,
+                         [attr](const Cell& old) { return std::pair<std::uint8_t, std::uint8_t>(old.ch, attr); });
 }
 
 APIRET VioWrtCellStr(const std::uint8_t* cells, std::uint16_t bytes, std::uint16_t row,

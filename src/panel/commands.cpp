@@ -971,6 +971,14 @@ void CmdEsc()
     screen.Restore();
 }
 
+// A marked file opened for the viewer and the search: reading, deny-none, not inherited.
+APIRET OpenMarkedFile(const std::string& name, HFILE& file)
+{
+    std::uint16_t action = 0;
+    return DosOpen(name, file, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                   OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
+}
+
 // Ctrl+V: the marked files one after the other until the viewer is left with Esc.
 void CmdViewMarked()
 {
@@ -991,10 +999,8 @@ void CmdViewMarked()
         if (!e.marked || (e.attr & FILE_DIRECTORY))
             continue;
         HFILE file = 0;
-        std::uint16_t action = 0;
         const std::string name = EntryName(e);
-        const APIRET rc = DosOpen(name, file, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                                  OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
+        const APIRET rc = OpenMarkedFile(name, file);
         if (rc != NO_ERROR) {
             ErrorBox(rc, name.c_str(), 0);
             if (++failedInARow >= markedFiles)
@@ -1032,10 +1038,8 @@ void CmdSearchMarked()
         if (!e.marked || (e.attr & FILE_DIRECTORY))
             continue;
         HFILE file = 0;
-        std::uint16_t action = 0;
         const std::string name = EntryName(e);
-        const APIRET rc = DosOpen(name, file, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                                  OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT);
+        const APIRET rc = OpenMarkedFile(name, file);
         if (rc != NO_ERROR) {
             ErrorBox(rc, name.c_str(), 0);
             continue;
