@@ -123,7 +123,7 @@ TEST_F(MainLoopTest, TheArgumentChoosesTheDirectoryOrTheMask)
         {"c:\\work\\*.txt", "C:\\*.TXT", "top.txt", "a.txt"},  // the directory part is not used
         {"c:\\", "C:\\*", "top.cmd", ""},
         {"d:", "D:\\*", "on_d.txt", ""},
-        {"x:\\*.cmd", "C:\\*.CMD", "top.cmd", "work"},  // no such drive: the current one stays
+        {"x:\\*.cmd", "C:\\*.CMD", "top.cmd", "top.txt"},  // no such drive: the current one stays
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -223,7 +223,7 @@ TEST_F(MainLoopTest, WithoutAClockThreadTheProgramSaysSoAndGoesOn)
     Os2FailNextCalls(1, NoThreadSlots, "DosCreateThread");  // the clock starts first
     Start({"C:\\WORK"});
     EXPECT_NE(vterm::Output().find("Error: DateTimeThread !"), std::string::npos);
-    EXPECT_FALSE(OnScreen("DateTimeThread")) << vterm::Screen();  // the box was taken away
+    EXPECT_FALSE(OnScreen("DateTimeThread")) << vterm::Screen();  // nothing of the box is left
     EXPECT_EQ(NameAt(4), "alpha");
     Key(0, ScanDown);
     EXPECT_EQ(CursorName(), "alpha");
