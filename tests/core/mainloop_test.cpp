@@ -229,6 +229,21 @@ TEST_F(MainLoopTest, WithoutAClockThreadTheProgramSaysSoAndGoesOn)
     EXPECT_EQ(CursorName(), "alpha");
 }
 
+// The mouse is optional too: its thread failing shows the box and the keys still work.
+TEST_F(MainLoopTest, WithoutAMouseThreadTheProgramSaysSoAndGoesOn)
+{
+    MakeTree();
+    vterm::SetSleepScale(0.01);
+    Os2FailNextCalls(1, NoThreadSlots, "DosCreateThread", 2);  // clock, keyboard, then the mouse
+    Start({"C:\\WORK"});
+    EXPECT_TRUE(OnScreen("MouEventThread")) << vterm::Screen();  // the error box waits
+    Key(13, ScanEnter);
+    EXPECT_FALSE(OnScreen("MouEventThread")) << vterm::Screen();
+    EXPECT_EQ(NameAt(4), "alpha");
+    Key(0, ScanDown);
+    EXPECT_EQ(CursorName(), "alpha");
+}
+
 // The keyboard thread is required: without it the program ends with the system's code.
 TEST_F(MainLoopTest, WithoutAKeyboardThreadTheProgramEndsWithTheErrorCode)
 {
