@@ -75,6 +75,9 @@ std::atomic<bool> g_silenced{false};  // a signal handler gave the terminal back
 std::thread g_flusher;
 
 // The classic VGA palette, for COLORTERM=truecolor.
+// PC colour number (0..7) to its SGR colour number; the table is its own inverse.
+constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
 constexpr std::array<std::uint32_t, 16> kVga = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -156,7 +159,10 @@ std::string SgrCodes(int from, int to)
             s += ';';
             AppendNumber(s, static_cast<int>(rgb & 0xFF));
         } else {
-            AppendNumber(s, index < 8 ? base + index : brightBase + index - 8);
+            // PC colour numbers run black, blue, green, cyan, red, magenta, brown, grey;
+            // SGR's run black, red, green, yellow, blue, magenta, cyan, white.
+            const int ansi = kPcToAnsi[static_cast<std::size_t>(index & 7)];
+            AppendNumber(s, index < 8 ? base + ansi : brightBase + ansi);
         }
     };
     if (fg != fgFrom)

@@ -25,6 +25,14 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kCols = 80;
 
+// SGR colour numbers (black, red, green, yellow, blue, magenta, cyan, white) to the PC
+// colour numbers of attribute bytes (black, blue, green, cyan, red, magenta, brown, grey).
+int AnsiToPc(int ansi)
+{
+    static constexpr int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return pc[ansi & 7];
+}
+
 // The classic VGA palette: truecolor SGR maps back to the colour index.
 constexpr std::array<std::uint32_t, 16> kVga = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -524,15 +532,15 @@ private:
             } else if (v == 27) {
                 reverse_ = false;
             } else if (v >= 30 && v <= 37) {
-                fg_ = v - 30;
+                fg_ = AnsiToPc(v - 30);
             } else if (v >= 90 && v <= 97) {
-                fg_ = v - 90 + 8;
+                fg_ = AnsiToPc(v - 90) + 8;
             } else if (v == 39) {
                 fg_ = 7;
             } else if (v >= 40 && v <= 47) {
-                bg_ = v - 40;
+                bg_ = AnsiToPc(v - 40);
             } else if (v >= 100 && v <= 107) {
-                bg_ = v - 100 + 8;
+                bg_ = AnsiToPc(v - 100) + 8;
             } else if (v == 49) {
                 bg_ = 0;
             } else if (v == 38 || v == 48) {

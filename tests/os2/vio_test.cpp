@@ -89,6 +89,36 @@ TEST_F(VioTest, RendererPicturesMatchTheBufferOnEveryKindOfTerminal)
     }
 }
 
+// The attribute's colour numbers are the PC's (blue 1, cyan 3, red 4, brown 6); SGR
+// numbers blue 4, cyan 6, red 1, yellow 3. The renderer sends the SGR colour that looks
+// like the PC one.
+TEST_F(VioTest, SixteenColoursSendTheSgrColourOfEachPcColour)
+{
+    vterm::Install(25, 80, {true, false, true});
+    const struct {
+        std::uint8_t attr;
+        const char* sgr;
+    } cases[] = {
+        {0x1E, "93;44m"},  // yellow on blue (the window colour)
+        {0x71, "34;47m"},  // blue on light grey (the panel)
+        {0x30, "30;46m"},  // black on cyan (the menu bar)
+        {0x4F, "97;41m"},  // white on red
+        {0x06, "[33m"},    // brown (the background stays black: not sent again)
+        {0x0C, "[91m"},    // light red
+        {0x0B, "[96m"},    // light cyan
+    };
+    for (const auto& c : cases) {
+        vterm::ClearOutput();
+        Put(0, 0, "x", c.attr);
+        VioFlush();
+        EXPECT_NE(vterm::Output().find(c.sgr), std::string::npos)
+            << int(c.attr) << " sent " << vterm::Output();
+        EXPECT_EQ(vterm::TermAttr(0, 0), c.attr);
+        Put(0, 0, "x", 0x07);
+        VioFlush();
+    }
+}
+
 TEST_F(VioTest, TruecolorSendsTheVgaPalette)
 {
     vterm::Install(25, 80, {true, true, true});
