@@ -99,13 +99,16 @@ int MarkByMask(EntryArray& entries, int count, int value)
     std::string offered = MarkMask.substr(0, MaskLength);
     offered.resize(MaskLength, ' ');
     offered.copy(text.data(), MaskLength);
-    if (InputDialog(text.data(), 20, "@!@S20", "Mask:", title) != 0) {
-        RestoreScreen(saved.get());
-        return 0;
-    }
+    // The dialog edits the mask in place: what was typed stays, Esc included, and is
+    // offered again next time.
+    const KeyCode answer = InputDialog(text.data(), 20, "@!@S20", "Mask:", title);
     MarkMask = text.data();
     const std::size_t end = MarkMask.find_last_not_of(' ');
     MarkMask.erase(end == std::string::npos ? 0 : end + 1);
+    if (answer != 0) {
+        RestoreScreen(saved.get());
+        return 0;
+    }
 
     MarkMatching(entries, count, MarkMask, value);
     RestoreScreen(saved.get());

@@ -199,15 +199,19 @@ TEST_F(MarkDialogTest, MarkByMaskAsksAndMarksTheMatchingEntries)
     EXPECT_EQ(vterm::Attr(4, 30), 0x7F);
     EXPECT_EQ(vterm::Attr(7, 30), 0x70) << "C.DOC";
 
-    // Unmarking offers the last mask; Esc changes nothing.
+    // Unmarking offers the last mask; Esc changes no mark, but what was typed stays
+    // in the mask and is offered next time.
     Background ask([this, &result] { result = MarkByMask(*entries_, count_, 0); });
     ASSERT_TRUE(vterm::WaitForInput());
     EXPECT_EQ(ScreenHas("Unmark Entries"), "Unmark Entries");
     EXPECT_EQ(ScreenHas("*.TXT"), "*.TXT");
+    QueueKey(KEY_END);
+    QueueKey('x');
     QueueKey(KEY_ESC);
     ask.Join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Marked(), "X.TXT A.TXT B.TXT D.TXT ");
+    EXPECT_EQ(MarkMask, "*.TXTX");
 }
 
 TEST_F(MarkDialogTest, ABlankMaskChangesNothing)
