@@ -82,8 +82,10 @@ std::atomic<std::uint32_t> TakenCount{0};
 struct MouseSlot {
     MouseEvent event;
     bool secondPress;
+    std::uint16_t state;  // KBDSTF_* bits that came with the event; 0 for PutMouseEvent
 };
 Ring<MouseSlot> MouseQueue;
+std::atomic<std::uint16_t> TakenMouseState{0};
 
 // Takes the oldest mouse event; call with SemMouseQueue held.
 bool TakeMouse(MouseEvent& event)
@@ -92,6 +94,7 @@ bool TakeMouse(MouseEvent& event)
     if (!MouseQueue.Take(slot)) return false;
     event = slot.event;
     Button1Double = slot.secondPress ? 1 : 0;
+    TakenMouseState = slot.state;
     return true;
 }
 std::vector<HSEM> MuxWaitList;
@@ -266,7 +269,7 @@ int PutMouseEvent(const MouseEvent& event)
 {
     EnsureQueues();
     SemLock lock(SemMouseQueue);
-    MouseQueue.Append({event, false});
+    MouseQueue.Append({event, false, 0});
     return 0;
 }
 
@@ -286,6 +289,8 @@ void FlushMouse()
 }
 
 std::uint16_t LastKeyState() { return TakenState; }
+
+std::uint16_t LastMouseState() { return TakenMouseState; }
 
 std::uint32_t KeysTaken() { return TakenCount; }
 
@@ -392,7 +397,7 @@ constexpr std::uint32_t kDoubleClickMs = 400;
 
 void ResetClickState() { Clicks = ClickState{}; }
 
-void MouseEventArrived(const MouseEvent& event)
+void MouseEventArrived(const MouseEvent& event, std::uint16_t state)
 {
     EnsureQueues();
     const std::uint16_t fs = event.fs;
@@ -421,7 +426,7 @@ void MouseEventArrived(const MouseEvent& event)
             }
             Clicks.pressed = false;
         }
-        if (fs != MOUSE_MOTION) MouseQueue.Append({event, secondPress});
+        if (fs != MOUSE_MOTION) MouseQueue.Append({event, secondPress, state});
         if (Button1Down || Button2Down) {
             Clicks.lastTime = event.time;
             Clicks.lastRow = event.row;

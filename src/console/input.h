@@ -95,6 +95,10 @@ void FlushMouse();
 // GetEvent returned last: the state when that key was typed, not when it is handled,
 // which may be after later keys have changed it. 0 for a key queued with PutKey.
 std::uint16_t LastKeyState();
+// The shift state that came with the mouse event GetEvent returned last (0 for one
+// queued with PutMouseEvent): a click is judged by the keys held when it was made, not
+// by whatever the keyboard shows when it is handled.
+std::uint16_t LastMouseState();
 // How many keys GetEvent has returned. A caller that notes it before reading a command
 // can tell whether the command is the one key typed since, rather than a key made by a
 // menu, the key bar or the mouse.

@@ -35,8 +35,9 @@ KeyCode KeyCodeOf(std::uint8_t ch, std::uint8_t scan);
 // for Alt+X.
 bool KeyArrived(const KbdKeyInfo& key);
 // Step 3 of a MouEventThread round for one event read: queueing, the button and position
-// flags and double-click recognition, then the wake-up.
-void MouseEventArrived(const MouseEvent& event);
+// flags and double-click recognition, then the wake-up. state: the KBDSTF_* bits that
+// came with the event.
+void MouseEventArrived(const MouseEvent& event, std::uint16_t state = 0);
 // Forgets the last press (as at thread start).
 void ResetClickState();
 

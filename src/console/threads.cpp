@@ -188,7 +188,11 @@ void MouEventThread()
             std::uint16_t wait = MOU_WAIT;
             if (MouReadEventQue(event, wait, MouHandle) == NO_ERROR) {
                 MouActivity = 3;
-                MouseEventArrived(event);
+                // Asked at once, the keyboard reports the state that came with this
+                // event, whatever reports are queued behind it.
+                KbdInfo status;
+                const std::uint16_t state = KbdGetStatus(status) == NO_ERROR ? status.fsState : 0;
+                MouseEventArrived(event, state);
             }
         }
         DosSemClear(SemMousePaint);

@@ -142,9 +142,13 @@ KeyCode FetchEvent(PanelState& p, MouseEvent& event, std::uint16_t& keyShift)
         event = MouseEvent{};
         return 0;
     }
-    if (Button1Down && IsRepeatKey(Loop.previousKey)) {
+    // A repeat reads no input, so it must never outlive what the user does next: a
+    // typed key or a queued mouse event (the release, or a release whose report was
+    // lost followed by any other) ends it and is read as usual.
+    auto stillHeld = [] { return Button1Down && !KeyPending() && !MousePending(); };
+    if (stillHeld() && IsRepeatKey(Loop.previousKey)) {
         DosSleep(Loop.repeating ? 20 : 100);
-        if (Button1Down) {
+        if (stillHeld()) {
             Loop.repeating = true;
             event = Loop.fetchedEvent;
             return Loop.fetchedKey;

@@ -41,6 +41,7 @@ std::condition_variable g_inCv;
 keydecode::Decoder g_decoder;
 std::deque<KbdKeyInfo> g_keys;
 std::deque<MouEventInfo> g_mice;
+std::deque<std::uint16_t> g_miceState;  // the shift state that came with each of g_mice
 std::atomic<std::uint64_t> g_deliveries{0};
 std::uint64_t g_readsFed = 0;
 bool g_insert = false;
@@ -93,9 +94,12 @@ void DrainDecoder(std::uint32_t now)
                     continue;  // an event kind the program did not ask for
                 m.fs = kept;
             }
-            if (g_mice.size() >= kMouQueueMax)
+            if (g_mice.size() >= kMouQueueMax) {
                 g_mice.pop_front();
+                g_miceState.pop_front();
+            }
             g_mice.push_back(m);
+            g_miceState.push_back(static_cast<std::uint16_t>(e.mouse.state | (g_insert ? KBDSTF_INSERT_ON : 0)));
         }
     }
 }
@@ -184,6 +188,7 @@ void InputReset()
     g_decoder.Reset();
     g_keys.clear();
     g_mice.clear();
+    g_miceState.clear();
     g_readsFed = 0;
     g_insert = false;
     g_locks = 0;
@@ -284,11 +289,16 @@ APIRET KbdGetStatus(KbdInfo& info, HKBD hkbd)
     info.chTurnAround = 13;
     info.fsInterim = 0;
     // The state that came with the next key to be read, so that a caller that asks
-    // for the state and then reads the key sees the two together.
-    std::uint16_t state = g_keys.empty()
-                              ? static_cast<std::uint16_t>(g_decoder.ShiftState(DosMilliseconds()) |
-                                                           (g_insert ? KBDSTF_INSERT_ON : 0))
-                              : g_keys.front().fsState;
+    // for the state and then reads the key sees the two together; likewise with the
+    // next queued mouse event, so that a click read while a later report waits is not
+    // judged by that report (the release of a click carries the press's modifiers).
+    std::uint16_t state = 0;
+    if (!g_keys.empty())
+        state = g_keys.front().fsState;
+    else if (!g_mice.empty())
+        state = g_miceState.front();
+    else
+        state = static_cast<std::uint16_t>(g_decoder.ShiftState(DosMilliseconds()) | (g_insert ? KBDSTF_INSERT_ON : 0));
     info.fsState = static_cast<std::uint16_t>(state | g_locks);
     return NO_ERROR;
 }
@@ -364,6 +374,15 @@ bool ValidMou(HMOU h)
     return g_mouOpen && h == kMouHandle;
 }
 
+// Call with g_inMutex held and g_mice not empty.
+void TakeMouse(MouEventInfo& event)
+{
+    event = g_mice.front();
+    g_mice.pop_front();
+    g_miceState.pop_front();
+    Deliver();
+}
+
 }  // namespace
 
 APIRET MouOpen(const char* /*driverName*/, HMOU& hmou)
@@ -375,6 +394,7 @@ APIRET MouOpen(const char* /*driverName*/, HMOU& hmou)
         std::lock_guard<std::mutex> lock(g_inMutex);
         g_mouOpen = true;
         g_mice.clear();
+        g_miceState.clear();
     }
     hmou = kMouHandle;
     os2term::SetMouseWanted(true);
@@ -389,6 +409,7 @@ APIRET MouClose(HMOU hmou)
             return ERROR_MOUSE_INV_HANDLE;
         g_mouOpen = false;
         g_mice.clear();
+        g_miceState.clear();
     }
     os2term::SetMouseWanted(false);
     g_inCv.notify_all();
@@ -411,9 +432,7 @@ APIRET MouReadEventQue(MouEventInfo& event, std::uint16_t& wait, HMOU hmou)
             event = MouEventInfo{};
             return NO_ERROR;
         }
-        event = g_mice.front();
-        g_mice.pop_front();
-        Deliver();
+        TakeMouse(event);
         return NO_ERROR;
     }
     os2term::InputWait waiting;
@@ -425,9 +444,7 @@ APIRET MouReadEventQue(MouEventInfo& event, std::uint16_t& wait, HMOU hmou)
         event = MouEventInfo{};
         return ERROR_MOUSE_INV_HANDLE;  // closed while waiting
     }
-    event = g_mice.front();
-    g_mice.pop_front();
-    Deliver();
+    TakeMouse(event);
     return NO_ERROR;
 }
 
@@ -447,6 +464,7 @@ APIRET MouFlushQue(HMOU hmou)
     if (!ValidMou(hmou))
         return ERROR_MOUSE_INV_HANDLE;
     g_mice.clear();
+    g_miceState.clear();
     return NO_ERROR;
 }
 

@@ -189,7 +189,9 @@ bool ListRowAction(MouseEvent& event, KeyCode& key)
         return false;
     const int index = Loop.rowMap[row];
     EntryArray& e = *p.entries;
-    const std::uint16_t shift = ShiftState();
+    // The keys held when the click was made; the keyboard's state now may still show
+    // the Ctrl or Shift of an earlier click.
+    const std::uint16_t shift = LastMouseState();
     const bool leftShift = (shift & KBDSTF_LEFTSHIFT) != 0;
     const bool ctrl = (shift & KBDSTF_CONTROL) != 0;
     key = 0;

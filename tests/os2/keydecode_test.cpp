@@ -441,6 +441,33 @@ TEST(KeyDecoderTest, ModifiersOfAMouseReportAreTheShiftStateUntilTheNextKey)
     }
 }
 
+TEST(KeyDecoderTest, AMouseReportWithoutModifiersEndsThoseOfTheReportBefore)
+{
+    constexpr std::uint16_t kMods = KBDSTF_CONTROL | KBDSTF_ALT | KBDSTF_LEFTSHIFT;
+    for (const char* modClick : {"\x1b[<16;21;7M\x1b[<16;21;7m", "\x1b[<4;21;7M\x1b[<4;21;7m",
+                                 "\x1b[<8;21;7M\x1b[<8;21;7m"}) {
+        Decoder d;
+        d.Feed(modClick, 1000);
+        ASSERT_NE(d.ShiftState(1400) & kMods, 0) << modClick;
+        // The plain click comes well within the hold time, and in the same read as the
+        // modified one: every record keeps the state of its own report.
+        d.Feed("\x1b[<0;21;8M", 1400);
+        EXPECT_EQ(d.ShiftState(1400) & kMods, 0) << modClick;
+        Decoder both;
+        both.Feed(std::string(modClick) + "\x1b[<0;21;8M\x1b[<0;21;8m", 1000);
+        std::vector<std::uint16_t> states;
+        Event e;
+        while (both.Next(e))
+            states.push_back(e.mouse.state & kMods);
+        ASSERT_EQ(states.size(), 4u) << modClick;
+        EXPECT_NE(states[0], 0) << modClick;
+        EXPECT_EQ(states[0], states[1]) << modClick;
+        EXPECT_EQ(states[2], 0) << modClick;
+        EXPECT_EQ(states[3], 0) << modClick;
+        EXPECT_EQ(both.ShiftState(1000) & kMods, 0) << modClick;
+    }
+}
+
 TEST(KeyDecoderTest, KittyModifierEventsGiveTheRealShiftState)
 {
     Decoder d;

@@ -210,6 +210,62 @@ TEST_F(CommandsTest, ScrollBarArrowsMoveTheListAndRepeatWhileHeld)
     EXPECT_EQ(BarRow(), 3);
 }
 
+TEST_F(CommandsTest, AClickReadInOneGoEndsItsRepeatAndAHeldButtonNeverLocksOutKeys)
+{
+    std::vector<std::string> names;
+    for (int i = 10; i < 50; ++i) names.push_back("n" + std::to_string(i));
+    StartInList(names);  // 42 entries on 18 rows
+    // Press and release of the arrow down in one read: one line on, and no more.
+    vterm::TypeBytes("\x1b[<0;59;21M\x1b[<0;59;21m");
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(WaitFor([] { return NameAt(20) == "n26"; })) << vterm::Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(NameAt(20), "n26") << vterm::Screen();
+    EXPECT_EQ(vterm::Text(2, 50, 9), "  19/42  ");
+    // A row clicked in one read, then Down: the cursor one row below the clicked one.
+    vterm::TypeBytes("\x1b[<0;46;8M\x1b[<0;46;8m");
+    ASSERT_TRUE(Idle());
+    vterm::TypeBytes("\x1b[B");
+    ASSERT_TRUE(Idle());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(BarRow(), 8) << vterm::Screen();
+    // While the button is held the line runs on; a typed key still gets through.
+    vterm::Press(20, 58);
+    ASSERT_TRUE(WaitFor([] { return NameAt(20) != "n26"; })) << vterm::Screen();
+    vterm::TypeKey(0, ScanHome);  // the first row of the page
+    ASSERT_TRUE(WaitFor([] { return BarRow() == 3; })) << vterm::Screen();
+    ASSERT_TRUE(Idle());  // waiting for input although the button is still held
+    const std::string shown = vterm::Text(2, 50, 9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(BarRow(), 3) << vterm::Screen();
+    EXPECT_EQ(vterm::Text(2, 50, 9), shown);
+    vterm::Release(20, 58);
+    ASSERT_TRUE(Idle());
+}
+
+TEST_F(CommandsTest, APlainClickRightAfterACtrlClickMovesTheCursor)
+{
+    StartInList({"a1", "a2", "a3", "a4", "a5"});
+    // Rows: 3 "..", 4 sub, 5 a1 .. 9 a5.
+    for (std::uint16_t mods : {std::uint16_t{KBDSTF_CONTROL}, std::uint16_t{KBDSTF_LEFTSHIFT}}) {
+        vterm::Click(5, 45, 1, mods);
+        ASSERT_TRUE(Idle());
+        // The keyboard side has seen the modifier and still holds it.
+        ASSERT_TRUE(WaitFor([mods] { return (mods == KBDSTF_CONTROL ? CtrlDown : LeftShiftDown) != 0; }));
+        vterm::Click(7, 45);
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(CursorName(), "a3") << mods;
+        EXPECT_FALSE(MarkedAt(7)) << mods;
+        EXPECT_FALSE(MarkedAt(6)) << mods;
+        EXPECT_TRUE(MarkedAt(5)) << mods;
+        vterm::Click(5, 0);  // a1 unmarked again
+        ASSERT_TRUE(Idle());
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the click's hold is over
+    }
+}
+
 TEST_F(CommandsTest, RightClickOpensTheCurrentMarkedPopup)
 {
     StartInList({"p1", "p2"});
