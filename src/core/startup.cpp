@@ -243,7 +243,10 @@ void StartUp(const std::vector<std::string>& args)
     // 21. The keyboard thread is not.
     if (APIRET rc = StartKbdThread(); rc != NO_ERROR) {
         ShowStartupError("Error: KbdThread !");
+        // The clock thread runs already: it must not draw on the cleared screen.
+        DosEnterCritSec();
         ClearScreen(0x07);
+        VioFlush();
         DosExit(EXIT_PROCESS, rc);
     }
     // 22. The mouse.
