@@ -670,52 +670,12 @@ APIRET VioSetCurType(const VioCursorInfo& info, HVIO hvio)
     return NO_ERROR;
 }
 
-APIRET VioWrtCharStrAtt(std::string_view text, std::uint16_t row, std::uint16_t col,
-                        std::uint8_t attr, HVIO hvio)
-{
-    if (APIRET rc = CheckPos(row, col, hvio))
-        return rc;
-    if (!Writable())
-        return NO_ERROR;
-    std::lock_guard<std::mutex> lock(g_screenMutex);
-    bool changed = false;
-    int pos = row * kCols + col;
-    for (char ch : text) {
-        if (pos >= kCells)
-            break;
-        changed |= SetCell(pos++, static_cast<std::uint8_t>(ch), attr);
-    }
-    if (changed)
-        MarkDirty();
-    return NO_ERROR;
-}
-
-APIRET VioWrtCharStr(std::string_view text, std::uint16_t row, std::uint16_t col, HVIO hvio)
-{
-    if (APIRET rc = CheckPos(row, col, hvio))
-        return rc;
-    if (!Writable())
-        return NO_ERROR;
-    std::lock_guard<std::mutex> lock(g_screenMutex);
-    bool changed = false;
-    int pos = row * kCols + col;
-    for (char ch : text) {
-        if (pos >= kCells)
-            break;
-        changed |= SetCell(pos, static_cast<std::uint8_t>(ch), g_cells[static_cast<std::size_t>(pos)].attr);
-        ++pos;
-    }
-    if (changed)
-        MarkDirty();
-    return NO_ERROR;
-}
-
 namespace {
 
-// times cells from (row, col) on, each made from the old cell by make (returns the new
-// character and attribute); stops at the end of the screen.
+// count cells from (row, col) on, cell n made from the old cell by make(n, old), which
+// returns the new character and attribute; stops at the end of the screen.
 template <typename Make>
-APIRET WriteRepeated(std::uint16_t times, std::uint16_t row, std::uint16_t col, HVIO hvio, Make make)
+APIRET WriteCells(std::size_t count, std::uint16_t row, std::uint16_t col, HVIO hvio, Make make)
 {
     if (APIRET rc = CheckPos(row, col, hvio))
         return rc;
@@ -723,8 +683,9 @@ APIRET WriteRepeated(std::uint16_t times, std::uint16_t row, std::uint16_t col, 
         return NO_ERROR;
     std::lock_guard<std::mutex> lock(g_screenMutex);
     bool changed = false;
-    for (int pos = row * kCols + col, n = 0; n < times && pos < kCells; ++n, ++pos) {
-        const auto [ch, attr] = make(g_cells[static_cast<std::size_t>(pos)]);
+    int pos = row * kCols + col;
+    for (std::size_t n = 0; n < count && pos < kCells; ++n, ++pos) {
+        const auto [ch, attr] = make(n, g_cells[static_cast<std::size_t>(pos)]);
         changed |= SetCell(pos, ch, attr);
     }
     if (changed)
@@ -732,27 +693,41 @@ APIRET WriteRepeated(std::uint16_t times, std::uint16_t row, std::uint16_t col, 
     return NO_ERROR;
 }
 
+using CellBytes = std::pair<std::uint8_t, std::uint8_t>;
+
 }  // namespace
+
+APIRET VioWrtCharStrAtt(std::string_view text, std::uint16_t row, std::uint16_t col,
+                        std::uint8_t attr, HVIO hvio)
+{
+    return WriteCells(text.size(), row, col, hvio, [text, attr](std::size_t n, const Cell&) {
+        return CellBytes(static_cast<std::uint8_t>(text[n]), attr);
+    });
+}
+
+APIRET VioWrtCharStr(std::string_view text, std::uint16_t row, std::uint16_t col, HVIO hvio)
+{
+    return WriteCells(text.size(), row, col, hvio, [text](std::size_t n, const Cell& old) {
+        return CellBytes(static_cast<std::uint8_t>(text[n]), old.attr);
+    });
+}
 
 APIRET VioWrtNCell(const std::uint8_t cell[2], std::uint16_t times, std::uint16_t row,
                    std::uint16_t col, HVIO hvio)
 {
-    return WriteRepeated(times, row, col, hvio,
-                         [cell](const Cell&) { return std::pair<std::uint8_t, std::uint8_t>(cell[0], cell[1]); });
+    return WriteCells(times, row, col, hvio, [cell](std::size_t, const Cell&) { return CellBytes(cell[0], cell[1]); });
 }
 
 APIRET VioWrtNChar(std::uint8_t ch, std::uint16_t times, std::uint16_t row, std::uint16_t col,
                    HVIO hvio)
 {
-    return WriteRepeated(times, row, col, hvio,
-                         [ch](const Cell& old) { return std::pair<std::uint8_t, std::uint8_t>(ch, old.attr); });
+    return WriteCells(times, row, col, hvio, [ch](std::size_t, const Cell& old) { return CellBytes(ch, old.attr); });
 }
 
 APIRET VioWrtNAttr(std::uint8_t attr, std::uint16_t times, std::uint16_t row, std::uint16_t col,
                    HVIO hvio)
 {
-    return WriteRepeated(times, row, col, hvio,
-                         [attr](const Cell& old) { return std::pair<std::uint8_t, std::uint8_t>(old.ch, attr); });
+    return WriteCells(times, row, col, hvio, [attr](std::size_t, const Cell& old) { return CellBytes(old.ch, attr); });
 }
 
 APIRET VioWrtCellStr(const std::uint8_t* cells, std::uint16_t bytes, std::uint16_t row,
