@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "os2/msg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -5,8 +5,8 @@
 
 #include "console/input.h"
 #include "console/input_internal.h"
-#include "panel/format.h"
-#include "ui/box.h"
+#include "base/format.h"
+#include "console/button.h"
 
 std::atomic<std::uint16_t> Running{0};
 std::atomic<std::uint16_t> MousePresent{0};
@@ -148,6 +148,25 @@ std::string ShiftSearchBuffer;
 // ---- Set-up ---------------------------------------------------------------------------------
 
 void EnsureEventQueues() { EnsureQueues(); }
+
+namespace {
+void (*QuitHandler)(int ask) = nullptr;
+void (*WorkerErrorHandler)(APIRET rc, const char* what) = nullptr;
+}  // namespace
+
+void SetQuitHandler(void (*quit)(int ask)) { QuitHandler = quit; }
+
+void QuitProgram(int ask)
+{
+    if (QuitHandler) QuitHandler(ask);
+}
+
+void SetWorkerErrorHandler(void (*report)(APIRET rc, const char* what)) { WorkerErrorHandler = report; }
+
+void ReportWorkerError(APIRET rc, const char* what)
+{
+    if (WorkerErrorHandler) WorkerErrorHandler(rc, what);
+}
 
 void InitEventQueues()
 {

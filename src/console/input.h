@@ -14,46 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "os2/dosproc.h"
 #include "os2/mou.h"
 
-struct Button;  // ui/box.h
+struct Button;  // console/button.h
 
 // ---- Key codes and mouse events ----------------------------------------------------
-
-// 1..255 the character; 256 + scan code for extended keys (character 0 or 0xE0 with a
-// non-zero scan code); 511 Ctrl+M; 0 no key (GetEvent returned a mouse event or timed out).
-using KeyCode = std::int16_t;
-
-enum : KeyCode {
-    KEY_NONE = 0,
-    KEY_BACKSPACE = 8,
-    KEY_TAB = 9,
-    KEY_CTRL_ENTER = 10,
-    KEY_ENTER = 13,
-    KEY_ESC = 27,
-    KEY_SHIFT_TAB = 271,
-    KEY_ALT_PLUS = 283,   // faster mouse pointer
-    KEY_ALT_X = 301,
-    KEY_ALT_MINUS = 309,  // slower mouse pointer
-    KEY_F1 = 315,
-    KEY_F10 = 324,
-    KEY_HOME = 327,
-    KEY_UP = 328,
-    KEY_PGUP = 329,
-    KEY_LEFT = 331,
-    KEY_RIGHT = 333,
-    KEY_END = 335,
-    KEY_DOWN = 336,
-    KEY_PGDN = 337,
-    KEY_INS = 338,
-    KEY_DEL = 339,
-    KEY_CTRL_LEFT = 371,
-    KEY_CTRL_RIGHT = 372,
-    KEY_CTRL_END = 373,
-    KEY_CTRL_HOME = 375,
-    KEY_CTRL_M = 511,
-};
 
 // The mouse subsystem's event record, stored and passed unchanged: fs state bits
 // (MOUSE_* of os2/mou.h; 0 = all buttons up, no motion: a release), time in ms, row, col.
@@ -182,10 +149,23 @@ std::string ClockNow();
 constexpr int CLOCK_ROW = 0;
 constexpr int CLOCK_COL = 63;
 
+// ---- The program's end and worker errors --------------------------------------------------
+
+// The console draws no dialog of its own: ending the program and showing a worker's
+// failure go through routines the program installs at start-up.
+// ask 0 ends the program at once; 1 asks "Quit KYP/2   ?" first. Without an installed
+// routine nothing happens.
+void SetQuitHandler(void (*quit)(int ask));
+void QuitProgram(int ask);
+// Shows that a worker or the mouse could not be set up: the code and the failing call's
+// name ("Mouse-Support", "MouPaintThread", ...). Without an installed routine: nothing.
+void SetWorkerErrorHandler(void (*report)(APIRET rc, const char* what));
+void ReportWorkerError(APIRET rc, const char* what);
+
 // ---- Threads ---------------------------------------------------------------------------------
 
 // Thread bodies; each runs while Running is set and then ends itself. KbdThread ends the
-// program through Shutdown when it read Alt+X.
+// program through QuitProgram(0) when it read Alt+X.
 void KbdThread();
 void MouEventThread();
 void MouPaintThread();
@@ -210,3 +190,13 @@ APIRET StartKbdThread();
 APIRET SetupMouse(int rowScale, int colScale);
 // Shutdown: closes the mouse (MousePresent 0).
 void CloseMouse();
+
+// The keyboard in binary mode (raw: no echo, no line editing; the program's own mode) or
+// in ASCII mode (the user's terminal mode, for a child program).
+void SetKbdMode(bool binary);
+// Start-up: the keyboard's typematic rate (the terminal keeps its own; accepted as is).
+void SetTypematic();
+// Around a child program that uses the program's screen: the keyboard, clock and mouse
+// threads hold at the top of their next round, so that none reads the terminal or draws.
+void SuspendWorkers();
+void ResumeWorkers();

@@ -9,10 +9,10 @@
 
 #include "console/input.h"
 #include "console/input_internal.h"
-#include "core/memory.h"
+#include "base/memory.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
-#include "panel/format.h"
+#include "base/format.h"
 
 std::uint16_t ScreenCols = 80;
 std::uint16_t ScreenRows = 25;

@@ -8,11 +8,9 @@
 #include "console/input.h"
 #include "console/input_internal.h"
 #include "console/screen.h"
-#include "core/core.h"
 #include "os2/kbd.h"
 #include "os2/mou.h"
 #include "os2/vio.h"
-#include "ui/box.h"
 
 TID KbdThreadId = 0;
 TID DateTimeThreadId = 0;
@@ -81,7 +79,7 @@ bool IsPointerCell(const std::uint8_t cell[2])
 // Shows an error box of the mouse set-up and passes its code on.
 APIRET MouseError(APIRET rc, const char* what)
 {
-    ErrorBox(rc, what, 0);
+    ReportWorkerError(rc, what);
     return rc;
 }
 
@@ -174,7 +172,7 @@ void KbdThread()
     }
     // Alt+X ends the program from any state, without a question. When somebody else
     // cleared Running, that somebody is already shutting down.
-    if (altX) Shutdown();
+    if (altX) QuitProgram(0);
 }
 
 void MouEventThread()
@@ -345,3 +343,41 @@ void CloseMouse()
     MousePresent = 0;
     MouClose(MouHandle);
 }
+
+// ---- Keyboard mode and the workers around child programs ----------------------------------
+
+void SetKbdMode(bool binary)
+{
+    KbdInfo info;
+    KbdGetStatus(info);
+    info.fsMask = binary ? (KEYBOARD_BINARY_MODE | KEYBOARD_ECHO_OFF)
+                         : (KEYBOARD_ASCII_MODE | KEYBOARD_ECHO_ON);
+    KbdSetStatus(info);
+}
+
+void SetTypematic()
+{
+    HKBD kbd = 0;
+    if (KbdOpen(kbd) != NO_ERROR)
+        return;
+    KbdGetFocus(IO_WAIT, kbd);
+    const std::uint16_t rate[2] = {50, 250};
+    DosDevIOCtl(nullptr, 0, rate, sizeof rate, 0x54, 4, kbd);
+    KbdFreeFocus(kbd);
+    KbdClose(kbd);
+}
+
+void SuspendWorkers()
+{
+    for (TID tid : {KbdThreadId, DateTimeThreadId, MouEventThreadId, MouPaintThreadId})
+        if (tid != 0)
+            DosSuspendThread(tid);
+}
+
+void ResumeWorkers()
+{
+    for (TID tid : {DateTimeThreadId, KbdThreadId, MouEventThreadId, MouPaintThreadId})
+        if (tid != 0)
+            DosResumeThread(tid);
+}
+

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "core/memory.h"
-#include "ui/box.h"
+#include "base/memory.h"
+#include "console/button.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "disk/drives.h"
 #include "os2/dosfile.h"
 #include "os2/dosproc.h"
-#include "panel/format.h"
+#include "base/format.h"
 #include "ui/box.h"
 
 namespace {

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "core/core.h"
+#include "panel/state.h"
 #include "os2/dosfile.h"
 #include "panel/entries.h"
 #include "ui/box.h"
 #include "ui/form.h"
+
+std::uint16_t DriveLastError[27] = {};
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string DriveLineText(char letter)
 {
     if (letter == 'A' || letter == 'B')
         return {};  // floppies are not touched until they are chosen
-    const std::uint16_t error = Drives[letter - 'A' + 1].lastError;
+    const std::uint16_t error = DriveLastError[letter - 'A' + 1];
     if (error != 0) {
         std::string text = "???    ";
         if (error < 200)
@@ -83,13 +85,6 @@ DriveBoxLayout LayOutDriveBox(const std::string& letters)
 
 }  // namespace
 
-std::uint16_t CurrentDrive()
-{
-    std::uint16_t drive = 0;
-    std::uint32_t map = 0;
-    DosQCurDisk(drive, map);
-    return drive;
-}
 
 void DriveLetters(std::string& letters)
 {
@@ -122,7 +117,7 @@ int DriveDescription(char letter, std::string& text)
     const int number = letter - 'A' + 1;
     if (rc != NO_ERROR) {
         if (number >= 1 && number <= 26)
-            Drives[number].lastError = rc;
+            DriveLastError[number] = rc;
         text = "       Not Ready ?";
         return DescriptionTextColumn;
     }
@@ -217,11 +212,11 @@ int LogAnotherDisk(std::uint16_t& drive)
         if (rc != NO_ERROR) {
             const std::string text = "  Drive  " + std::string(1, static_cast<char>(letter)) + ":  ";
             ErrorBox(rc, text.c_str(), 0);
-            Drives[number].lastError = rc;
+            DriveLastError[number] = rc;
             DosSelectDisk(previous);
             continue;
         }
-        Drives[number].lastError = 0;
+        DriveLastError[number] = 0;
         drive = static_cast<std::uint16_t>(number);
         return 0;
     }
@@ -248,4 +243,10 @@ int ChangeVolumeLabel(std::uint16_t drive)
     }
     Drives[drive].volumeLabel = text;
     return NO_ERROR;
+}
+
+void ResetDisk()
+{
+    for (std::uint16_t& error : DriveLastError)
+        error = 0;
 }

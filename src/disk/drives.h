@@ -3,16 +3,20 @@
 // name), the drive selection box, Log another Disk and Change Volume Label.
 //
 // Drive numbers are 1 (A:) to 26 (Z:); the letter is the number plus 64. A failed
-// access is remembered in the drive's DriveState::lastError (core/core.h), so that the
-// drive box lists it as "???    SYS nn" instead of touching the drive again.
+// access is remembered in DriveLastError, so that the drive box lists it as
+// "???    SYS nn" instead of touching the drive again.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "base/shared.h"  // CurrentDrive
+
+// The result of the last access check of each drive (0 = ready), by drive number;
+// written by Log another Disk and DriveDescription, read by the drive box.
+extern std::uint16_t DriveLastError[27];
+
 // The letters of all existing drives ("CDE"), in alphabetical order.
-// The current drive's number (1 = A:).
-std::uint16_t CurrentDrive();
 
 void DriveLetters(std::string& letters);
 
@@ -49,3 +53,6 @@ int LogAnotherDisk(std::uint16_t& drive);
 // Alt+L: asks for a new label for the drive (1..26), preset with its volumeLabel, and
 // sets it. Returns the system's result of the set call, or 27 when cancelled.
 int ChangeVolumeLabel(std::uint16_t drive);
+
+// The drive services' state as at start-up (no access failed yet).
+void ResetDisk();

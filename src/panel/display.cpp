@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "core/core.h"
+#include "base/shared.h"
+#include "panel/state.h"
 #include "panel/entries.h"
-#include "panel/format.h"
+#include "base/format.h"
 #include "panel/views.h"
 #include "ui/listbox.h"
 
-bool ConfirmOn = true;
 
 namespace {
 
@@ -207,7 +207,7 @@ void DrawStatusPanel(const PanelTotals& t)
 
     SetAttr(PanelBright());
     PutStrAt(FormatNumber(static_cast<std::uint64_t>(ActivePanel), 1, NumPlain), 18, 66);
-    if (ConfirmOn) {
+    if (t.confirm) {
         PutStrAt("ON ", 18, 77);
     } else {
         SetAttr(static_cast<std::uint8_t>(AttrPanelAccent | 0x08));

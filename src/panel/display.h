@@ -8,11 +8,7 @@
 #include <string>
 
 struct EntryArray;  // panel/entries.h
-struct PanelState;  // core/core.h
-
-// Shown in the status panel as "Confirm:"; Alt+C toggles it and the copy, move and
-// delete commands ask only while it is on. Starts on.
-extern bool ConfirmOn;
+struct PanelState;  // panel/state.h
 
 // The figures of the status panel, filled by the main loop before each call. The
 // volume label shown beside the drive letter is the drive's DriveState::volumeLabel.
@@ -26,6 +22,7 @@ struct PanelTotals {
     std::uint64_t eaBytes = 0;      // sum of eaSize of every entry
     int markedCount = 0;            // marked entries
     int realCount = 0;              // entries without a leading "." or ".."
+    bool confirm = true;            // "Confirm:" ON or OFF (the copy side's switch)
 };
 
 // The list's part of the figures, counted over entries 1..count: listed bytes (files

@@ -4,10 +4,10 @@
 #include <unordered_map>
 
 #include "console/screen.h"
-#include "core/memory.h"
-#include "core/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "os2/dosfile.h"
-#include "panel/mask.h"
+#include "base/mask.h"
 #include "panel/sort.h"
 #include "ui/box.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "core/messages.h"
+#include "base/messages.h"
 #include "panel/entries.h"
-#include "panel/mask.h"
+#include "base/mask.h"
 #include "panel/views.h"
 #include "console/window.h"
-#include "core/core.h"
+#include "panel/state.h"
 #include "ui/box.h"
 #include "ui/form.h"
 #include "ui/menu.h"
@@ -614,4 +614,11 @@ int ApplySortChoice(int key)
         SortDirection = -1;
     }
     return 1;
+}
+
+void ResetSort()
+{
+    SortMode = SortNotChosen;
+    SortDirection = -1;
+    MarkMask.clear();
 }

@@ -23,6 +23,8 @@ extern int SortMode;       // one of the above; starts at SortNotChosen
 extern int SortDirection;  // +1 ascending, -1 descending (Size, Date, Attribute); starts at -1
 // The mask last entered for marking or unmarking (up to 40 characters); starts empty.
 extern std::string MarkMask;
+// The sort order and the mark mask as at start-up.
+void ResetSort();
 
 // What a comparison depends on; CurrentSortOrder() takes the switches of the program.
 struct SortOrder {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "panel/entries.h"
-#include "panel/format.h"
+#include "base/format.h"
 
 int ColumnView = 0;
 int DateKind = 1;
@@ -189,4 +189,12 @@ std::string FormatColumnHeaders(const DisplaySwitches& switches)
     put(layout.nameHeader, layout.nameHeaderColumn);
     row.resize(EntryLineWidth);
     return row;
+}
+
+void ResetViews()
+{
+    ColumnView = 0;
+    DateKind = 1;
+    ShowEaSizes = false;
+    HidePaths = false;
 }

@@ -22,6 +22,9 @@ extern bool HidePaths;    // names only after their last backslash (File Find re
 
 constexpr int ColumnViewCount = 9;
 
+// The switches above as at start-up.
+void ResetViews();
+
 struct DisplaySwitches {
     int columnView = 0;
     int dateKind = 1;
@@ -70,7 +73,6 @@ const ViewLayout& LayoutOf(int view, bool showEaSizes);
 // ---- Entry lines ------------------------------------------------------------------
 
 constexpr int EntryLineWidth = 58;
-constexpr char MarkChar = 0x10;
 // Attribute of a marked line: light grey background, intensity bit, light grey text.
 constexpr std::uint8_t MarkedLineAttr = 0x7F;
 

@@ -17,42 +17,7 @@
 
 #include "console/console.h"
 
-// ---- Buttons -------------------------------------------------------------------------
-
-enum : std::uint16_t { BF_DEFAULT = 0x02 };  // chosen by Enter, drawn with a double frame
-
-// One button or key-bar item; a list is a chain of them.
-struct Button {
-    Button* prev = nullptr;
-    Button* next = nullptr;
-    std::int16_t row = 0;      // screen row of the label
-    std::int16_t col = 0;      // column of the label when the row is not distributed
-    std::int16_t width = 0;    // visible label + 2 x horizontal padding (+ 2 framed); LayoutButtons
-    std::int16_t top = 0;      // the rectangle a click must hit; LayoutButtons
-    std::int16_t left = 0;
-    std::int16_t bottom = 0;
-    std::int16_t right = 0;
-    std::string label;         // private copy, with "~" markup
-    KeyCode key = 0;           // 0: a key-bar item acting through the arrows of its label
-    std::uint16_t flags = 0;   // BF_DEFAULT
-};
-
-// Creates a button (from GetSegMem) and links it after listEnd (null: a new list).
-Button* AddButton(Button* listEnd, const char* label, KeyCode key, int row, int col, std::uint16_t flags);
-// Releases every button of the list that button belongs to (null: nothing).
-void FreeButtons(Button* button);
-
-// Button styles: 1 AttrWindow with a bright hotkey, 2 red, 4 AttrButton/AttrButtonHot,
-// 8 green. Any other number leaves the current colours.
-void SetButtonStyle(int style);
-
-// Options of LayoutButtons.
-enum : std::uint16_t {
-    BL_FRAMED = 0x01,      // each button in a frame (double for the default button)
-    BL_DISTRIBUTE = 0x04,  // spread evenly over columns left .. 80 - left, centred on 40
-};
-// Computes every button's width and rectangle and draws the row in the current style.
-void LayoutButtons(Button* first, int left, int vPadding, int hPadding, std::uint16_t options);
+// ---- Standard buttons (Button, LayoutButtons and ButtonHit: console/button.h) ------------
 
 // Standard buttons, created in this order from the bits of a mask.
 enum : std::uint16_t {
@@ -71,17 +36,9 @@ Button* StdButtons(std::uint16_t mask, std::uint16_t defaultBit, int style, int 
 // (WinDraw lays them out).
 Button* StdButtonsUnplaced(std::uint16_t mask, std::uint16_t defaultBit);
 
-// Interprets key or mouse event against the list: Enter becomes the default button's
-// key; a press on a button follows the pointer until release (the button lights up
-// while the pointer is on it) and yields its key when released on it; a key-less item
-// yields the cursor key of the arrow under the pointer. key is replaced accordingly.
-void ButtonHit(Button* first, KeyCode& key, const MouseEvent& event);
 // Waits until a button is chosen (a letter chooses the button with that key, Enter the
 // default one) or Esc; returns the key.
 KeyCode WaitButton(Button* first);
-// 1 when the event's row lies in top..bottom and its column in left..right.
-int PointInRect(const MouseEvent& event, int top, int left, int bottom, int right);
-
 // Yes, No and Cancel (with Rest without confirm) on row in style: flushes both input
 // queues, waits, frees. Return 89, 78 or 27 (82).
 KeyCode AskYesNoCancel(int row, std::uint16_t defaultBit, int style);
@@ -121,6 +78,15 @@ enum : std::uint16_t {
 // border; waits; restores the screen. Returns the key (13, 89, 78 or 27); 0 without a
 // box for rc <= 0 and for rc 18 (no more files).
 KeyCode ErrorBox(int rc, const char* text, std::uint16_t mode);
+
+// Shows message number of file 2 (base/messages.h) in the message box, after caption
+// and "||" when the caption is not empty; attr 0 means AttrError. A message that cannot
+// be retrieved shows "Undetermined Error" in AttrError instead. Returns what the box
+// returns.
+int ShowProgramMessage(int number, const char* caption, std::uint8_t attr);
+// Message 2123 "Message text not found" in its box: what the program installs as the
+// message retrieval's missing-text routine (SetMissingTextHandler).
+void ShowMissingText();
 
 // The lines of a box text after the markup rules, for box layout and tests.
 struct BoxLine {

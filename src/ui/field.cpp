@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
-#include "panel/format.h"
+#include "base/format.h"
 #include "ui/box.h"
 #include "ui/form_internal.h"
 

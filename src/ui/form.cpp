@@ -11,8 +11,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "core/config.h"
-#include "core/memory.h"
+#include "base/config.h"
+#include "base/memory.h"
 #include "ui/box.h"
 #include "ui/form_internal.h"
 #include "ui/menu.h"
@@ -229,4 +229,12 @@ FormField* WinEditField(const Window* window, char* text, int row, int col, cons
 {
     if (window == nullptr) return nullptr;
     return AddField(text, window->top + row, window->left + col, mask);
+}
+
+std::vector<char> FieldBuffer(const std::string& text, std::size_t length)
+{
+    std::vector<char> buffer(length + 1, ' ');
+    std::memcpy(buffer.data(), text.data(), std::min(text.size(), length));
+    buffer[length] = '\0';
+    return buffer;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/input.h"
 #include "console/window.h"
@@ -21,6 +22,10 @@
 struct Button;  // ui/box.h
 
 constexpr int FORM_MAX_LEVELS = 9;
+
+// A blank-padded, NUL-terminated copy of text for an input field of length characters
+// (the form edits the caller's buffer in place).
+std::vector<char> FieldBuffer(const std::string& text, std::size_t length);
 
 // One field of a form; the fields of a form are a chain in creation order.
 struct FormField {

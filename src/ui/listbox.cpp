@@ -10,7 +10,6 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "core/core.h"
 #include "ui/menu.h"
 
 namespace {
@@ -369,7 +368,7 @@ int ListRunner::Run()
         if (key == KEY_ESC) {
             result = KEY_ESC;
         } else if (key == 'Q') {
-            ConfirmQuit(1);
+            QuitProgram(1);
             full_ = true;
             LayOutKeyBar(l_.keyBar);
         } else if (key != 0) {

@@ -15,10 +15,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "core/core.h"
+#include "base/shared.h"
 #include "os2/dosfile.h"
-#include "panel/format.h"
-#include "panel/views.h"
+#include "base/format.h"
 #include "ui/box.h"
 #include "ui/form.h"
 #include "ui/listbox.h"

@@ -1,22 +1,32 @@
-// The menu engine: menu chains built from the tables of menutables.cpp, the menu bar,
+// The menu engine: menu chains built from the tables the modes register, the menu bar,
 // the pull-down and submenu boxes, RunMenu's key and mouse rules, and GetCommand, the
 // one way a mode loop reads its input.
 #include "ui/menu.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "console/console.h"
-#include "core/core.h"
-#include "core/memory.h"
+#include "base/memory.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
 #include "ui/box.h"
 
+char CheckMark = '*';
+
 namespace {
 
 // ---- Mode state -----------------------------------------------------------------------
+
+// The tables the modes' owners registered, and the switches other subsystems added.
+const MenuModeTable* Registered[7] = {};
+struct AddedSwitch {
+    int mode;
+    MenuSwitchSource source;
+};
+std::vector<AddedSwitch> AddedSwitches;
 
 // The bars of one mode, built on the first GetCommand for it and kept for the run.
 struct ModeBars {
@@ -91,12 +101,14 @@ void RefreshSwitches()
     for (int mode = 0; mode <= MAX_MODE; ++mode) {
         if (!Bars[mode].built) continue;
         const MenuModeTable* table = FindMenuTable(mode);
-        for (std::size_t i = 0; i < table->switchCount; ++i) {
-            const MenuSwitchSource& source = table->switches[i];
+        auto apply = [&](const MenuSwitchSource& source) {
             for (MenuNode* node = Bars[mode].chain; node; node = node->next)
                 if ((node->flags & MF_SWITCH) && node->key == source.key)
                     node->state = source.setting() ? 1 : 0;
-        }
+        };
+        for (std::size_t i = 0; i < table->switchCount; ++i) apply(table->switches[i]);
+        for (const AddedSwitch& added : AddedSwitches)
+            if (added.mode == mode) apply(added.source);
     }
 }
 
@@ -714,4 +726,32 @@ void SetCheckMark()
     std::uint16_t codePage = 0;
     if (VioGetCp(0, codePage) != NO_ERROR) codePage = 0;
     CheckMark = CheckMarkFor(codePage);
+}
+
+// ---- Help menu, appended to every mode with bars ---------------------------------------------
+
+const MenuTableRow MenuHelpRows[] = {
+    {" ~Help ", 291, 'H', MF_TITLE},
+    {" ~Help Screen   F1", 315, 'H', MF_ITEM},
+    {" ~System Info   Ctrl-F12", 394, 'S', MF_ITEM},
+    {" Service ~Level ", 1004, 'L', MF_ITEM},
+    {" ~About KYP/2 ", 1003, 'A', MF_ITEM},  // the program's name and a blank
+};
+const std::size_t MenuHelpRowCount = std::size(MenuHelpRows);
+
+void RegisterMenuMode(const MenuModeTable& table)
+{
+    if (table.mode >= 0 && table.mode <= MAX_MODE) Registered[table.mode] = &table;
+}
+
+void AddMenuSwitch(int mode, KeyCode key, bool (*setting)())
+{
+    for (const AddedSwitch& added : AddedSwitches)
+        if (added.mode == mode && added.source.key == key) return;
+    AddedSwitches.push_back({mode, {key, setting}});
+}
+
+const MenuModeTable* FindMenuTable(int mode)
+{
+    return mode >= 0 && mode <= MAX_MODE ? Registered[mode] : nullptr;
 }

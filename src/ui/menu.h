@@ -6,9 +6,10 @@
 // choices in one place. A few entries return command codes (1001 and up) that no key
 // produces.
 //
-// Modes with bars: 1 file panel, 2 directory tree, 3 file viewer, 5 allocation list
-// (and list boxes that ask for it), 6 hex editor. Mode 0 and every other number have
-// neither bar: GetCommand is then plain GetEvent.
+// Modes with bars (MODE_* below): 1 file panel, 2 directory tree, 3 file viewer, 5
+// allocation list (and list boxes that ask for it), 6 hex editor. Mode 0 and every other
+// number have neither bar: GetCommand is then plain GetEvent. Each mode's owner
+// registers its tables (RegisterMenuMode).
 //
 // How RunMenu moves between its states:
 //
@@ -38,6 +39,20 @@
 #include "console/input.h"
 
 struct Button;  // ui/box.h
+
+// The menu modes.
+enum : int {
+    MODE_NONE = 0,
+    MODE_FILE_PANEL = 1,
+    MODE_TREE = 2,
+    MODE_VIEWER = 3,
+    MODE_LISTS = 5,
+    MODE_HEX_EDIT = 6,
+};
+
+// Mark of the current choice in choice menus and of a switch entry that is on: 0xFB on
+// code page 437, else '*' (SetCheckMark).
+extern char CheckMark;
 
 // ---- Menu nodes -----------------------------------------------------------------------
 
@@ -162,6 +177,13 @@ struct MenuModeTable {
     std::size_t switchCount;
 };
 
+// Each mode's owner hands its table to the menu engine once at start-up; the engine
+// builds the mode's bars from it on first use. A second table for a mode replaces the
+// first (only before its bars are built).
+void RegisterMenuMode(const MenuModeTable& table);
+// A switch entry whose state follows a setting of another subsystem than the mode's
+// owner (the file panel's Confirm entry follows the copy side's switch).
+void AddMenuSwitch(int mode, KeyCode key, bool (*setting)());
 // The table of a mode; null when the mode has no bars.
 const MenuModeTable* FindMenuTable(int mode);
 // The Help menu appended to the menus of every mode with bars.

@@ -3,7 +3,7 @@
 
 #include "console/input_internal.h"
 #include "console_fixture.h"
-#include "core/config.h"
+#include "base/config.h"
 
 namespace {
 

@@ -48,6 +48,11 @@ bool Eventually(F done)
 
 TEST_F(ThreadsTest, AltXEndsTheProgramWhileADialogWaits)
 {
+    // The program's end as start-up installs it: the workers stop, the process ends.
+    SetQuitHandler([](int) {
+        Running = 0;
+        DosExit(EXIT_PROCESS, 0);
+    });
     std::atomic<int> first{-1};
     std::atomic<bool> passedTheDialog{false};
     const int rc = vterm::RunProgram([&] {
@@ -62,6 +67,7 @@ TEST_F(ThreadsTest, AltXEndsTheProgramWhileADialogWaits)
     EXPECT_EQ(first.load(), 'a');
     EXPECT_FALSE(passedTheDialog.load());
     EXPECT_EQ(Running.load(), 0);
+    SetQuitHandler(nullptr);
 }
 
 TEST_F(ThreadsTest, ClockThreadWritesRowZeroAndAgesTheActivityCounters)

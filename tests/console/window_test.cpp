@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "console_fixture.h"
-#include "ui/box.h"
 
 namespace {
 
@@ -301,7 +300,9 @@ TEST_F(WindowTest, ButtonRowOnTheSecondLastRow)
     ClearScreen(0x07);
     SetupColors(false);
     Window* win = MakeWindow(0, 0, 9, 60, WF_CENTER | WF_DOUBLE, AttrWindow);
-    win->buttons = StdButtonsUnplaced(SB_OK | SB_CANCEL, SB_OK);
+    // The OK and Cancel buttons of a window's row, as the dialogs make them.
+    win->buttons = AddButton(nullptr, " ~OK~ ", KEY_ENTER, 0, 0, BF_DEFAULT);
+    AddButton(win->buttons, " ~Cancel~ ", KEY_ESC, 0, 0, 0);
     WinOpen(win);
     WinDraw(win);
     const std::string row = vterm::Line(15);  // top 8 + height 9 - 2

@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "disk/diskspace.h"
 #include "disk/drives.h"
 #include "os2/dosfile.h"
-#include "panel/format.h"
+#include "base/format.h"
 #include "ui/form_test_support.h"
 
 namespace {

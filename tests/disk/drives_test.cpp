@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "console/console.h"
-#include "core/core.h"
+#include "app/app.h"
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
 #include "panel/commands_test_fixture.h"
@@ -123,13 +123,13 @@ TEST_F(DrivesTest, LettersAndDescriptions)
     std::string text;
     DriveDescription('G', text);
     EXPECT_EQ(text, "       Not Ready ?");
-    EXPECT_NE(Drives[7].lastError, 0);
+    EXPECT_NE(DriveLastError[7], 0);
 }
 
 TEST_F(DrivesTest, BoxWithFewDrivesIsOneColumnAndSkipsFloppies)
 {
     MapDrives("ABCD");
-    Drives[4].lastError = 21;
+    DriveLastError[4] = 21;
     int chosen = 0;
     Run([&] { chosen = DriveBox(" Set Current Drive ", DRIVEBOX_ALL); });
     const int aRow = [] {
@@ -193,7 +193,7 @@ TEST_F(DrivesTest, LogAnotherDiskRetriesAfterAFailingDriveAndEscCancels)
     Finish();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(drive, 4);
-    EXPECT_NE(Drives[5].lastError, 0);
+    EXPECT_NE(DriveLastError[5], 0);
     std::uint16_t current = 0;
     std::uint32_t map = 0;
     DosQCurDisk(current, map);

@@ -5,7 +5,7 @@
 
 #include "os2/dosfile.h"
 #include "panel/entries.h"
-#include "panel/format.h"
+#include "base/format.h"
 
 #include <functional>
 

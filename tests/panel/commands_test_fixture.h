@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "core/core.h"
+#include "app/app.h"
 #include "os2/dosfile.h"
 #include "os2/kbd.h"
 #include "os2/vterm.h"
@@ -123,7 +123,6 @@ protected:
         const std::string table = drives.empty() ? "C=" + C().string() + ";D=" + D().string() : drives;
         ::setenv("KYP_DRIVES", table.c_str(), 1);
         Os2ReloadDriveTable();
-        ResetProgramState();
         thread_ = std::thread([this, args] {
             exitCode_ = vterm::RunProgram([args] {
                 StartUp(args);
@@ -170,25 +169,6 @@ protected:
         for (int row = 3; row <= 20; ++row)
             if (NameAt(row) == name) return row;
         return -1;
-    }
-
-    static void ResetProgramState()
-    {
-        Loop = MainLoopState{};
-        NeedRead = NeedRedraw = NeedCursor = NeedDiskInfo = ListChanged = RememberCursor = NeedResort = false;
-        ReturnName.clear();
-        ActivePanel = 1;
-        SplitScreen = false;
-        PageRows = 18, FirstListRow = 3, LastListRow = 20;
-        FileMask = DirMask = "*";
-        ColumnView = 0, DateKind = 1, ShowEaSizes = false, HidePaths = false;
-        ConfirmOn = true;
-        SortMode = SortNotChosen, SortDirection = -1;
-        ListSearchText.clear(), ListSearchNew = true;
-        PrintFileName.clear();
-        ShiftSearchSkip = 0;
-        MenuBarNormalClearKeys();
-        ForgetStatusPanel();
     }
 
     fs::path root_;

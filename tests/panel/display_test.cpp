@@ -243,7 +243,7 @@ TEST_F(DisplayTest, StatusPanelFigures)
 
     // Later calls draw the values only: a label written over stays, the values change.
     PutStrAt("#####", 2, 60);
-    ConfirmOn = false;
+    t.confirm = false;
     ActivePanel = 2;
     t.mask = "*.TXT";
     t.markedCount = 0;
@@ -282,7 +282,7 @@ TEST_P(SchemeTest, AttributesOfEveryElement)
     t.driveLetter = 'X';
     t.mask = "*";
     DrawStatusPanel(t);
-    ConfirmOn = false;
+    t.confirm = false;
     ActivePanel = 2;
     DrawStatusPanel(t);  // values again, "OFF"
 
@@ -318,7 +318,7 @@ TEST_P(SchemeTest, AttributesOfEveryElement)
         EXPECT_EQ(vterm::Attr(c.row, c.col), c.attr) << c.what;
     }
     EXPECT_EQ(vterm::Char(5, 0), 0x10);  // the mark
-    ConfirmOn = true;
+    t.confirm = true;
     DrawStatusPanel(t);
     EXPECT_EQ(vterm::Attr(18, 77), 0x7F) << "ON";
 }

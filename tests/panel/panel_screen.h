@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "console/console.h"
-#include "core/core.h"
+#include "base/shared.h"
+#include "ui/menu.h"
 #include "drive_x_fixture.h"
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
@@ -30,15 +31,8 @@ protected:
     void SetUp() override
     {
         testsupport::StartProgramScreen(vterm::Options{color_}, !color_);
-        ProgramTitle = "KYP/2  4.0 ";
-        ColumnView = 0;
-        DateKind = 1;
-        ShowEaSizes = false;
-        HidePaths = false;
-        SortMode = SortNotChosen;
-        SortDirection = -1;
-        ConfirmOn = true;
-        ActivePanel = 1;
+        ResetShared();
+        ResetPanel();
         ForgetStatusPanel();
         DriveXTest::SetUp();
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/format.h"
 #include "panel/entries.h"
 #include "panel/views.h"
 

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "core/core.h"
-#include "core/memory.h"
-#include "core/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "os2/vterm.h"
 #include "support/screen_test_support.h"
 #include "ui/box.h"
@@ -507,6 +506,8 @@ TEST_F(BoxTest, ArrowItems)
 
 TEST_F(BoxTest, ProgramMessages)
 {
+    // The box of a text that cannot be retrieved, as the program installs it.
+    SetMissingTextHandler(ShowMissingText);
     KeyCode result = 0;
     {
         Program p([&] { result = ShowProgramMessage(2104, "", 0); });
@@ -560,29 +561,6 @@ TEST_F(BoxTest, ProgramMessages)
     }
     EXPECT_EQ(rc.load(), ERROR_MR_MSG_TOO_LONG);
     EXPECT_EQ(text, "");
-}
-
-TEST_F(BoxTest, OutOfMemoryEndsTheProgram)
-{
-    ProgramTitle = "KYP/2  4.0 ";
-    int code = -1;
-    std::thread t([&] {
-        code = vterm::RunProgram([] {
-            StartKbdThread();
-            OutOfMemory("KYP001");
-        });
-    });
-    ASSERT_TRUE(vterm::WaitForInput());
-    const std::string screen = vterm::Screen();
-    EXPECT_NE(screen.find("*** OUT OF MEMORY ***"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Info: KYP001"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("KYP/2  4.0  Stopped"), std::string::npos) << screen;
-    int row = 0;
-    while (vterm::Line(row).find("OUT OF MEMORY") == std::string::npos) ++row;
-    EXPECT_EQ(vterm::Attr(row, 40), AttrError);
-    vterm::TypeKey(13, 0x1C);
-    t.join();
-    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

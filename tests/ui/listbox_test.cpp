@@ -335,8 +335,12 @@ TEST_F(ListBoxTest, HeldPressOnTheTrackPagesUntilTheThumb)
     Type(KEY_ESC);
 }
 
-TEST_F(ListBoxTest, QuitQuestionDeclinedKeepsTheList)
+// "Q" hands the quit request to the routine the program installed; the list goes on.
+TEST_F(ListBoxTest, QuitKeyAsksTheInstalledRoutine)
 {
+    static int asked = 0;
+    asked = 0;
+    SetQuitHandler([](int ask) { asked = ask + 10; });
     const auto texts = Items(3);
     int result = 0;
     Program program([&] {
@@ -345,13 +349,12 @@ TEST_F(ListBoxTest, QuitQuestionDeclinedKeepsTheList)
     });
     ASSERT_TRUE(vterm::WaitForInput());
     Step('q');
-    EXPECT_NE(vterm::Screen().find("Quit KYP/2   ?"), std::string::npos);
-    Step('N');
-    EXPECT_EQ(vterm::Screen().find("Quit KYP/2"), std::string::npos);
+    EXPECT_EQ(asked, 11);
     EXPECT_EQ(BarText(), "Item 1");
     Type(KEY_ESC);
     program.Finish();
     EXPECT_EQ(result, 27);
+    SetQuitHandler(nullptr);
 }
 
 TEST_F(ListBoxTest, EmptyListLeavesWithEsc)

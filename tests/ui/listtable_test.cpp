@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "os2/dosfile.h"
-#include "panel/format.h"
+#include "base/format.h"
 #include "ui/box.h"
 #include "ui/form_test_support.h"
 #include "ui/listtable.h"

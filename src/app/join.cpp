@@ -1,0 +1,81 @@
+// Joining the subsystems: their rows of the file panel's command table, their menus,
+// their reset routines, and the routines through which the lower floors report to the
+// user (the console and the base draw no dialog of their own).
+#include <iterator>
+
+#include "app/app.h"
+#include "base/config.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/shared.h"
+#include "console/console.h"
+#include "disk/commands.h"
+#include "disk/drives.h"
+#include "fileops/confirm.h"
+#include "os2/dosproc.h"
+#include "os2/vio.h"
+#include "panel/display.h"
+#include "panel/menus.h"
+#include "tree/menus.h"
+#include "ui/box.h"
+#include "ui/menu.h"
+#include "viewer/menus.h"
+
+namespace {
+
+void ShowOutOfMemory(const std::string& text)
+{
+    // An empty text: the shortage came back while its box was being shown.
+    if (!text.empty())
+        MessageOK(text.c_str(), AttrError);
+    Shutdown();
+}
+
+void ShowWorkerError(APIRET rc, const char* what) { ErrorBox(static_cast<int>(rc), what, 0); }
+
+void ShowConfigUnreadable()
+{
+    ShowMessage("Error loading KYP.INI !", AttrPanel, 0, 0);
+    VioFlush();  // on screen for the whole pause, not only at the next input wait
+    DosSleep(3000);
+    ClearScreen(AttrPanel);
+}
+
+}  // namespace
+
+std::span<const CommandTable> FilePanelCommandTables()
+{
+    // Searched in this order; a key's first row whose condition holds runs.
+    static const CommandTable Tables[] = {
+        PanelCommands(),
+        DiskCommands(),
+        FileopsCommands(),
+        AppCommands(),
+    };
+    return Tables;
+}
+
+void JoinSubsystems()
+{
+    RegisterMenuMode(FilePanelBars);
+    RegisterMenuMode(TreeBars);
+    RegisterMenuMode(DirListBars);
+    RegisterMenuMode(ViewerBars);
+    RegisterMenuMode(HexEditBars);
+    AddMenuSwitch(MODE_FILE_PANEL, KEY_ALT_C, ConfirmSetting);
+    SetQuitHandler(ConfirmQuit);
+    SetWorkerErrorHandler(ShowWorkerError);
+    SetOutOfMemoryHandler(ShowOutOfMemory);
+    SetMissingTextHandler(ShowMissingText);
+    SetConfigUnreadableHandler(ShowConfigUnreadable);
+}
+
+void ResetProgram()
+{
+    ResetShared();
+    MenuBarNormalClearKeys();
+    ResetPanel();
+    ForgetStatusPanel();
+    ResetDisk();
+    ResetFileops();
+}

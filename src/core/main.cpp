@@ -1,6 +1,0 @@
-#include "core/core.h"
-
-int main(int argc, char** argv)
-{
-    return Main(argc, argv);
-}

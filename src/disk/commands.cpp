@@ -1,0 +1,35 @@
+// The drive and system commands of the file panel.
+#include "disk/commands.h"
+
+#include "disk/diskspace.h"
+#include "disk/drives.h"
+#include "disk/sysinfo.h"
+
+namespace {
+
+// "L": another drive becomes current; the same drive is read again with its marks.
+void CmdDrive()
+{
+    std::uint16_t drive = CurrentDrive();
+    const std::uint16_t before = drive;
+    if (LogAnotherDisk(drive) != 0)
+        return;
+    if (drive == before)
+        RereadKeepingMarks();
+    else
+        NeedRead = true;
+}
+
+void CmdVolumeLabel() { ChangeVolumeLabel(CurrentDrive()); }
+void CmdDiskSpace() { ShowDiskSpace(); }
+
+constexpr Command Rows[] = {
+    {'L', When::Always, CmdDrive},
+    {KEY_ALT_L, When::Always, CmdVolumeLabel},
+    {KEY_CTRL_L, When::Always, CmdDiskSpace},
+    {CMD_ABOUT, When::Always, ShowAbout},
+};
+
+}  // namespace
+
+CommandTable DiskCommands() { return Rows; }

@@ -1,0 +1,6 @@
+// The file panel's rows of the drive and system commands.
+#pragma once
+
+#include "panel/commands.h"
+
+CommandTable DiskCommands();
