@@ -200,8 +200,8 @@ std::string TrimRight(std::string text)
     return text;
 }
 
-std::string LastComponent(const std::string& name)
+std::string_view LastComponent(std::string_view name)
 {
     const std::size_t cut = name.find_last_of("\\:");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }

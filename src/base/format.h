@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "os2/os2def.h"
 
@@ -27,7 +28,7 @@ constexpr char MarkChar = 0x10;
 // text without its trailing blanks (fields hold their text padded with blanks).
 std::string TrimRight(std::string text);
 // The part of a name after its last backslash or colon ("C:\A\B.TXT" gives "B.TXT").
-std::string LastComponent(const std::string& name);
+std::string_view LastComponent(std::string_view name);
 
 // ---- Numbers --------------------------------------------------------------------
 

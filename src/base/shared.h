@@ -19,6 +19,10 @@ extern bool IgnoreCase;
 // The last print file (up to 260 characters), shared by every list that prints.
 extern std::string PrintFileName;
 
+// The result of an operation the user cancelled (Esc in the key queue, or the Cancel
+// button of a progress box); 27 is the Esc key itself.
+constexpr int RC_CANCELLED = -27;
+
 // The current drive's number (1 = A:).
 std::uint16_t CurrentDrive();
 

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "console/input.h"
+
+#include <cassert>
 #include "console/input_internal.h"
 #include "base/format.h"
 #include "console/button.h"
@@ -54,6 +56,7 @@ struct Ring {
         slots[write] = entry;
         write = Next(write);
         if (write == read) read = Next(read);
+        assert(Count() >= 1 && Count() <= QUEUE_SLOTS - 1);
     }
     bool Take(T& entry)
     {

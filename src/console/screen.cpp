@@ -318,7 +318,7 @@ void PutChar(char ch, int row, int col)
 
 void PutNumber(std::int32_t value, int row, int col, int width, unsigned style)
 {
-    const int field = (style & NUM_GROUPED) ? width + (width - 1) / 3 : width;
+    const int field = (style & NumGrouped) ? width + (width - 1) / 3 : width;
     std::string text;
     if (value >= 0) {
         text = FormatNumber(static_cast<std::uint64_t>(value), width, style);
@@ -326,13 +326,13 @@ void PutNumber(std::int32_t value, int row, int col, int width, unsigned style)
         // The formatter knows no sign: the sign goes before the digits, then the text is
         // aligned in the field as the style asks.
         const auto magnitude = static_cast<std::uint64_t>(-static_cast<std::int64_t>(value));
-        const std::string digits = FormatNumber(magnitude, 0, style & NUM_GROUPED);
+        const std::string digits = FormatNumber(magnitude, 0, style & NumGrouped);
         const auto pad = static_cast<std::size_t>(std::max(field - 1 - static_cast<int>(digits.size()), 0));
-        if (style & NUM_LEFT) text = "-" + digits;
-        else if (style & NUM_ZEROS) text = "-" + std::string(pad, '0') + digits;
+        if (style & NumLeft) text = "-" + digits;
+        else if (style & NumZeroPad) text = "-" + std::string(pad, '0') + digits;
         else text = std::string(pad, ' ') + "-" + digits;
     }
-    if ((style & NUM_LEFT) && static_cast<int>(text.size()) < field)
+    if ((style & NumLeft) && static_cast<int>(text.size()) < field)
         text.append(static_cast<std::size_t>(field) - text.size(), ' ');
     PutStr(text, row, col);
 }

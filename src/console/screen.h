@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/format.h"
+
 // ---- Geometry (set once at start-up by InitScreenGeometry) -------------------------
 
 extern std::uint16_t ScreenCols;
@@ -115,16 +117,9 @@ int PutCentered(std::string_view text, int row);
 // One cell; cursor to col + 1.
 void PutChar(char ch, int row, int col);
 
-// Styles of PutNumber: the style bits of the shared number formatter.
-enum : unsigned {
-    NUM_BLANKS = 0x00,   // right-aligned, blank-padded
-    NUM_GROUPED = 0x01,  // right-aligned with thousands separators (width + (width-1)/3 cells)
-    NUM_ZEROS = 0x02,    // right-aligned, zero-padded
-    NUM_LEFT = 0x08,     // left-aligned: leading blanks removed, blanks appended up to width
-    NUM_LEFT_GROUPED = NUM_LEFT | NUM_GROUPED,  // left-aligned in width + (width-1)/3 cells
-};
-// Formats value into a field of width characters in the style above and writes it with
-// PutStr. A negative value is written as "-" and its magnitude.
+// Formats value into a field of width characters in the number styles of
+// base/format.h (NumGrouped, NumZeroPad, NumLeft: left-aligned, blanks appended up to
+// the field) and writes it with PutStr. A negative value is written as "-" and its magnitude.
 void PutNumber(std::int32_t value, int row, int col, int width, unsigned style);
 
 // ---- Lines, clearing and scrolling ----------------------------------------------------

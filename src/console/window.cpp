@@ -2,6 +2,8 @@
 // screen as it was before the window was drawn, and (on request) its own rectangle.
 #include "console/window.h"
 
+#include <cassert>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -65,6 +67,8 @@ void WinSetTitle(Window* win, std::string_view text)
 int WinOpen(Window* win)
 {
     Window* top = TopWindow();
+    // A window is on the stack once: opening it again would lose what it saved.
+    assert(win != top && win->prev == nullptr && win->next == nullptr);
     top->next = win;
     win->prev = top;
     win->next = nullptr;
@@ -124,6 +128,8 @@ void WinRestore(Window* win, int mode)
 void WinClose(Window* win, int mode)
 {
     if (!win) return;
+    // Windows close strictly nested: the one closed is the top one.
+    assert(win->next == nullptr);
     WinRestore(win, mode);
     if (win->prev) win->prev->next = win->next;
     if (win->next) win->next->prev = win->prev;
@@ -176,7 +182,7 @@ void WinPutNumber(Window* win, std::int32_t value, int row, int col, int width, 
 {
     ScrollBeforeWrite(win);
     const std::uint8_t old = SetAttr(attr);
-    PutNumber(value, win->top + row, win->left + col, width, NUM_BLANKS);
+    PutNumber(value, win->top + row, win->left + col, width, NumPlain);
     SetAttr(old);
 }
 

@@ -170,8 +170,8 @@ int DriveBox(const char* title, int form)
     while (chosen == 0) {
         MouseEvent event{};
         const KeyCode key = GetEvent("@!", event, 0);
-        if (key == 27) {
-            chosen = 27;
+        if (key == KEY_ESC) {
+            chosen = KEY_ESC;
         } else if (key > 0 && key < 256) {
             if (letters.find(static_cast<char>(key)) != std::string::npos)
                 chosen = key;
@@ -191,7 +191,7 @@ int LogAnotherDisk(std::uint16_t& drive)
     for (;;) {
         const int letter = DriveBox(" Set Current Drive ", DRIVEBOX_ALL);
         if (letter == 27)
-            return -27;
+            return RC_CANCELLED;
         const int number = letter - 'A' + 1;
         if (!DriveExists(DriveMap(), number))
             continue;

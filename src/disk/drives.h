@@ -47,7 +47,7 @@ int DriveBox(const char* title, int form);
 // Key L: the box " Set Current Drive " until a drive is chosen that answers (its volume
 // label can be read; having none is fine); that drive becomes current and its number is
 // stored through drive. A drive that fails shows the error box and the box comes back.
-// Returns 0, or -27 when the user cancelled.
+// Returns 0, or RC_CANCELLED.
 int LogAnotherDisk(std::uint16_t& drive);
 
 // Alt+L: asks for a new label for the drive (1..26), preset with its volumeLabel, and

@@ -120,7 +120,7 @@ KeyCode ShiftSearch(KeyCode key, std::uint16_t shiftState)
     int skip = ShiftSearchSkip;
     int found = 0;
     for (int i = 1; HasEntries(p) && i <= p.count && found == 0; ++i) {
-        std::string name = LastComponent(EntryName((*p.entries)[i]));
+        std::string name(LastComponent(EntryName((*p.entries)[i])));
         UpperText(name);
         if (name.compare(0, text.size(), text) == 0 && skip-- == 0)
             found = i;

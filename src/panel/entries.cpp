@@ -1,5 +1,6 @@
 #include "panel/entries.h"
 
+#include <cassert>
 #include <new>
 #include <unordered_map>
 
@@ -152,6 +153,8 @@ int ReadDirectory(EntryArray& entries, const std::string& fileMask, const std::s
 
     ClearEntryNames(entries);
     const int n = FindEntries(entries, fileMask, dirMask);
+    // Entry MaxEntries + 1 stays free: the array's last slot is never filled.
+    assert(n >= 0 && n <= MaxEntries && !entries[MaxEntries + 1].name);
     if (n == MaxEntries) {
         ShowProgramMessage(MSG_ARRAY_EXHAUSTED, "", ColorTable.cyanBg);
     }

@@ -21,7 +21,7 @@ void GoParent(std::string& returnName)
 {
     std::string dir;
     DosQCurDir(0, dir);
-    returnName = LastComponent(dir);
+    returnName = std::string(LastComponent(dir));
     DosChDir("..");
 }
 
@@ -69,7 +69,7 @@ void FindListEntry()
     std::string wanted = ListSearchText;
     UpperText(wanted);
     for (int i = std::max(1, start); HasEntries(p) && i <= p.count; ++i) {
-        std::string name = LastComponent(EntryName((*p.entries)[i]));
+        std::string name(LastComponent(EntryName((*p.entries)[i])));
         UpperText(name);
         if (name.find(wanted) != std::string::npos) {
             PutCursorOn(p, i);

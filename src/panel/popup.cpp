@@ -42,9 +42,9 @@ struct PopupItem {
 constexpr PopupItem PopupItems[] = {
     {" ~View      ", 'V', 0, 0},  {" ~Edit      ", 'E', 0, 1},  {" ~Copy      ", 'C', 0, 2},
     {" ~Move      ", 'M', 0, 3},  {" ~Attribute ", 'A', 0, 4},  {" ~Delete    ", 'D', 0, 5},
-    {" ~Rename    ", 'R', 0, 6},  {" E~xt. Att. ", 'X', 0, 7},  {"  ~Ctrl-V~  ", 22, 1, 0},
-    {"  ~Ctrl-C~  ", 3, 1, 2},    {"  ~Ctrl-M~  ", 511, 1, 3},  {"  ~Ctrl-A~  ", 1, 1, 4},
-    {"  ~Ctrl-D~  ", 4, 1, 5},
+    {" ~Rename    ", 'R', 0, 6},  {" E~xt. Att. ", 'X', 0, 7},  {"  ~Ctrl-V~  ", KEY_CTRL_V, 1, 0},
+    {"  ~Ctrl-C~  ", KEY_CTRL_C, 1, 2},    {"  ~Ctrl-M~  ", KEY_CTRL_M, 1, 3},  {"  ~Ctrl-A~  ", KEY_CTRL_A, 1, 4},
+    {"  ~Ctrl-D~  ", KEY_CTRL_D, 1, 5},
 };
 constexpr int PopupWidth = 23, PopupHeight = 9, PopupMiddle = 12;
 

@@ -31,13 +31,6 @@ SortOrder CurrentSortOrder()
 
 namespace {
 
-// The part of a name after its last backslash or colon (File Find results hold paths).
-std::string_view LastComponent(std::string_view name)
-{
-    const std::size_t cut = name.find_last_of("\\:");
-    return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
-
 bool InRange(int index, int count) { return index >= 1 && index <= count && index <= MaxEntries; }
 
 }  // namespace

@@ -26,13 +26,13 @@ struct StdButtonDef {
 };
 
 constexpr StdButtonDef StdButtonDefs[] = {
-    {SB_YES, " ~Yes ", " ~Yes  ", 89},
-    {SB_EXECUTE, " ~Execute~ ", " ~Execute~ ", 13},
-    {SB_REST, " ~Rest without confirm ", nullptr, 82},
-    {SB_OK, " ~OK~ ", " ~OK~ ", 13},
-    {SB_NO, " ~No ", "  ~No  ", 78},
-    {SB_COMPARE, " ~Compare ", nullptr, 67},
-    {SB_CANCEL, " ~Cancel~ ", " ~Cancel~ ", 27},
+    {SB_YES, " ~Yes ", " ~Yes  ", 'Y'},
+    {SB_EXECUTE, " ~Execute~ ", " ~Execute~ ", KEY_ENTER},
+    {SB_REST, " ~Rest without confirm ", nullptr, 'R'},
+    {SB_OK, " ~OK~ ", " ~OK~ ", KEY_ENTER},
+    {SB_NO, " ~No ", "  ~No  ", 'N'},
+    {SB_COMPARE, " ~Compare ", nullptr, 'C'},
+    {SB_CANCEL, " ~Cancel~ ", " ~Cancel~ ", KEY_ESC},
 };
 
 Button* MakeStdButtons(std::uint16_t mask, std::uint16_t defaultBit, int row, bool unplaced)
@@ -224,7 +224,7 @@ int AskContinue()
     FormBox("Continue ?", AttrWindow, 42, 9, r);
     const KeyCode key = AskYesNoCancel(r.bottom - 3, SB_YES, 4);
     screen.Restore();
-    return key == 89 ? 1 : 0;
+    return key == 'Y' ? 1 : 0;
 }
 
 KeyCode AskYesNo(const char* text, std::uint16_t defaultBit, std::uint8_t attr, int style)

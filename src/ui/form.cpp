@@ -221,7 +221,7 @@ int InputDialog(char* text, int width, const char* mask, const char* label, cons
     FreeButtons(buttons);
     for (int i = length - 1; i >= 0 && text[i] == ' '; --i) text[i] = '\0';
     screen.Restore();
-    if (key == 13) return text[0] != '\0' ? 0 : -1;
+    if (key == KEY_ENTER) return text[0] != '\0' ? 0 : -1;
     return key;
 }
 

@@ -697,10 +697,10 @@ KeyCode GetCommand(int mode, std::string_view filter, MouseEvent& event, std::ui
     return 0;
 }
 
-Button* AddEscKey(Button* listEnd) { return AddButton(listEnd, "~ESC~ancel", 27, KEY_BAR_ROW, 0, 0); }
-Button* AddPrintKey(Button* listEnd) { return AddButton(listEnd, "~Print", 80, KEY_BAR_ROW, 0, 0); }
-Button* AddFindKey(Button* listEnd) { return AddButton(listEnd, "~Find", 70, KEY_BAR_ROW, 0, 0); }
-Button* AddNextFindKey(Button* listEnd) { return AddButton(listEnd, "~Next Find", 78, KEY_BAR_ROW, 0, 0); }
+Button* AddEscKey(Button* listEnd) { return AddButton(listEnd, "~ESC~ancel", KEY_ESC, KEY_BAR_ROW, 0, 0); }
+Button* AddPrintKey(Button* listEnd) { return AddButton(listEnd, "~Print", 'P', KEY_BAR_ROW, 0, 0); }
+Button* AddFindKey(Button* listEnd) { return AddButton(listEnd, "~Find", 'F', KEY_BAR_ROW, 0, 0); }
+Button* AddNextFindKey(Button* listEnd) { return AddButton(listEnd, "~Next Find", 'N', KEY_BAR_ROW, 0, 0); }
 
 int MenuShownMode() { return ShownMode; }
 
@@ -731,11 +731,11 @@ void SetCheckMark()
 // ---- Help menu, appended to every mode with bars ---------------------------------------------
 
 const MenuTableRow MenuHelpRows[] = {
-    {" ~Help ", 291, 'H', MF_TITLE},
-    {" ~Help Screen   F1", 315, 'H', MF_ITEM},
-    {" ~System Info   Ctrl-F12", 394, 'S', MF_ITEM},
-    {" Service ~Level ", 1004, 'L', MF_ITEM},
-    {" ~About KYP/2 ", 1003, 'A', MF_ITEM},  // the program's name and a blank
+    {" ~Help ", KEY_ALT_H, 'H', MF_TITLE},
+    {" ~Help Screen   F1", KEY_F1, 'H', MF_ITEM},
+    {" ~System Info   Ctrl-F12", KEY_CTRL_F12, 'S', MF_ITEM},
+    {" Service ~Level ", CMD_SERVICE_LEVEL, 'L', MF_ITEM},
+    {" ~About KYP/2 ", CMD_ABOUT, 'A', MF_ITEM},  // the program's name and a blank
 };
 const std::size_t MenuHelpRowCount = std::size(MenuHelpRows);
 

@@ -10,47 +10,47 @@ namespace {
 // ---- Mode 3: file viewer ------------------------------------------------------------------
 
 const KeyBarTableRow ViewerKeys[] = {
-    {"~ESC~", 27},      {"~F2~ Mode", 316}, {"~Edit", 69},     {"~Find", 70},
-    {"~Next Find", 78}, {"~ HOME ~", 327},  {"~ END ~", 335},  {"~F10~Menu", 324},
+    {"~ESC~", KEY_ESC},      {"~F2~ Mode", KEY_F2}, {"~Edit", 'E'},     {"~Find", 'F'},
+    {"~Next Find", 'N'}, {"~ HOME ~", KEY_HOME},  {"~ END ~", KEY_END},  {"~F10~Menu", KEY_F10},
 };
 
 const MenuTableRow ViewerMenu[] = {
-    {" ~File ", 289, 'F', MF_TITLE},
-    {" ~Quit Program     Alt-X ", 301, 'Q', MF_ITEM},
-    {" ~View Next File   TAB", 9, 'V', MF_ITEM},
-    {" ~Edit File (Hex)  E", 69, 'E', MF_ITEM},
-    {" ~Options ", 280, 'O', MF_TITLE},
-    {" ~Refresh Filesize  F5 ", 319, 'R', MF_ITEM},
-    {" ~Ascii Table       Alt-A ", 286, 'A', MF_ITEM},
-    {" ~Find String...    F ", 70, 'F', MF_ITEM},
-    {" ~Next Occurrence   N ", 78, 'N', MF_ITEM},
-    {" Go To ~Offset      O ", 79, 'O', MF_ITEM},
-    {" ~Set Marker...     S ", 83, 'S', MF_ITEM},
-    {" ~Go To Marker...   G ", 71, 'G', MF_ITEM},
-    {" ~Switches ", 287, 'S', MF_TITLE},
-    {" ~Toggle Hex/Ascii   F2 ", 316, 'T', MF_ITEM},
-    {" ~Formatted/Raw      CTRL-F2", 351, 'F', MF_ITEM},
+    {" ~File ", KEY_ALT_F, 'F', MF_TITLE},
+    {" ~Quit Program     Alt-X ", KEY_ALT_X, 'Q', MF_ITEM},
+    {" ~View Next File   TAB", KEY_TAB, 'V', MF_ITEM},
+    {" ~Edit File (Hex)  E", 'E', 'E', MF_ITEM},
+    {" ~Options ", KEY_ALT_O, 'O', MF_TITLE},
+    {" ~Refresh Filesize  F5 ", KEY_F5, 'R', MF_ITEM},
+    {" ~Ascii Table       Alt-A ", KEY_ALT_A, 'A', MF_ITEM},
+    {" ~Find String...    F ", 'F', 'F', MF_ITEM},
+    {" ~Next Occurrence   N ", 'N', 'N', MF_ITEM},
+    {" Go To ~Offset      O ", 'O', 'O', MF_ITEM},
+    {" ~Set Marker...     S ", 'S', 'S', MF_ITEM},
+    {" ~Go To Marker...   G ", 'G', 'G', MF_ITEM},
+    {" ~Switches ", KEY_ALT_S, 'S', MF_TITLE},
+    {" ~Toggle Hex/Ascii   F2 ", KEY_F2, 'T', MF_ITEM},
+    {" ~Formatted/Raw      CTRL-F2", KEY_CTRL_F2, 'F', MF_ITEM},
 };
 
 // ---- Mode 6: hex editor ---------------------------------------------------------------------
 
 const KeyBarTableRow HexEditKeys[] = {
-    {"~ESC~", 27},
-    {"~TAB~ Hex/Ascii", 9},
-    {"~F4~ Save", 318},
-    {"~HOME~ Begin of Line", 327},
-    {"~END~ End of Line", 335},
-    {"~F10~Menu", 324},
+    {"~ESC~", KEY_ESC},
+    {"~TAB~ Hex/Ascii", KEY_TAB},
+    {"~F4~ Save", KEY_F4},
+    {"~HOME~ Begin of Line", KEY_HOME},
+    {"~END~ End of Line", KEY_END},
+    {"~F10~Menu", KEY_F10},
 };
 
 const MenuTableRow HexEditMenu[] = {
-    {" ~File ", 289, 'F', MF_TITLE},
-    {" ~Save File       F4 ", 318, 'S', MF_ITEM},
-    {" ~Quit Program    Alt-X ", 301, 'Q', MF_ITEM},
-    {" ~Options ", 280, 'O', MF_TITLE},
-    {" ~Ascii Table       Alt-A ", 286, 'A', MF_ITEM},
-    {" ~Switches ", 287, 'S', MF_TITLE},
-    {" ~Toggle Hex/Ascii  F2 ", 316, 'T', MF_ITEM},
+    {" ~File ", KEY_ALT_F, 'F', MF_TITLE},
+    {" ~Save File       F4 ", KEY_F4, 'S', MF_ITEM},
+    {" ~Quit Program    Alt-X ", KEY_ALT_X, 'Q', MF_ITEM},
+    {" ~Options ", KEY_ALT_O, 'O', MF_TITLE},
+    {" ~Ascii Table       Alt-A ", KEY_ALT_A, 'A', MF_ITEM},
+    {" ~Switches ", KEY_ALT_S, 'S', MF_TITLE},
+    {" ~Toggle Hex/Ascii  F2 ", KEY_F2, 'T', MF_ITEM},
 };
 
 }  // namespace

@@ -147,15 +147,15 @@ TEST_F(ScreenTest, PutNumberStyles)
         unsigned style;
         const char* text;
     } cases[] = {
-        {1234567, 9, NUM_BLANKS, "  1234567"},
-        {1234567, 9, NUM_ZEROS, "001234567"},
-        {1234567, 9, NUM_GROUPED, "  1,234,567"},
-        {1234567, 9, NUM_LEFT, "1234567  "},
-        {1234567, 9, NUM_LEFT_GROUPED, "1,234,567  "},
-        {5, 4, NUM_LEFT, "5   "},
-        {7, 2, NUM_ZEROS, "07"},
-        {-42, 5, NUM_BLANKS, "  -42"},
-        {-42, 5, NUM_LEFT, "-42  "},
+        {1234567, 9, NumPlain, "  1234567"},
+        {1234567, 9, NumZeroPad, "001234567"},
+        {1234567, 9, NumGrouped, "  1,234,567"},
+        {1234567, 9, NumLeft, "1234567  "},
+        {1234567, 9, NumLeft | NumGrouped, "1,234,567  "},
+        {5, 4, NumLeft, "5   "},
+        {7, 2, NumZeroPad, "07"},
+        {-42, 5, NumPlain, "  -42"},
+        {-42, 5, NumLeft, "-42  "},
     };
     int row = 1;
     for (const Case& c : cases) {
