@@ -30,12 +30,12 @@ int FilterKey(const KeyFilter& filter, std::uint8_t ch, std::uint8_t scan);
 // the character.
 KeyCode KeyCodeOf(std::uint8_t ch, std::uint8_t scan);
 
-// Steps 4 to 7 of a KbdThread round for a key that was read: the Ctrl+M rule, the
-// activity flags, queueing (Alt+X clears Running instead) and the wake-up. Returns true
-// for Alt+X.
+// What KbdThread does with a key it read: the Ctrl+M rule, the activity flags,
+// queueing (Alt+X clears Running instead) and the wake-up of the main thread. Returns
+// true for Alt+X.
 bool KeyArrived(const KbdKeyInfo& key);
-// Step 3 of a MouEventThread round for one event read: queueing, the button and position
-// flags and double-click recognition, then the wake-up. state: the KBDSTF_* bits that
+// What MouEventThread does with one event it read: queueing, the button and position
+// flags and double-click recognition, then the wake-up of the main thread. state: the KBDSTF_* bits that
 // came with the event.
 void MouseEventArrived(const MouseEvent& event, std::uint16_t state = 0);
 // Forgets the last press (as at thread start).
