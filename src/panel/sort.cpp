@@ -543,7 +543,7 @@ int SortMenu::Run()
     Draw();
     for (;;) {
         MouseEvent event{};
-        KeyCode key = GetCommand(0, "@!", event, 0);
+        KeyCode key = GetCommand(MODE_NONE, "@!", event, 0);
         if (key == 0) {
             if ((event.fs & (MOUSE_BN1_DOWN | MOUSE_MOTION_WITH_BN1_DOWN | MOUSE_BN2_DOWN |
                              MOUSE_MOTION_WITH_BN2_DOWN)) == 0) {

@@ -347,7 +347,7 @@ void ListRunner::ActScroll(KeyCode key)
 int ListRunner::Run()
 {
     Button* built = nullptr;
-    if (!l_.keyBar && l_.mode == 0) l_.keyBar = built = BuildDefaultKeyBar(l_);
+    if (!l_.keyBar && l_.mode == MODE_NONE) l_.keyBar = built = BuildDefaultKeyBar(l_);
     LayOutKeyBar(l_.keyBar);
 
     int result = 0;
