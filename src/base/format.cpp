@@ -1,5 +1,6 @@
 #include "base/format.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <cstddef>
@@ -204,4 +205,19 @@ std::string_view LastComponent(std::string_view name)
 {
     const std::size_t cut = name.find_last_of("\\:");
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+std::string ShortenPath(std::string_view text, std::size_t maxLength)
+{
+    if (text.size() <= maxLength)
+        return std::string(text);
+    // Too short for " ... " between two parts: the start is all that fits.
+    if (maxLength < 6)
+        return std::string(text.substr(0, maxLength));
+    const std::size_t head = maxLength / 2 - 2;
+    const std::size_t tail = maxLength - maxLength / 2 - 3;
+    std::string out(text.substr(0, head));
+    out += " ... ";
+    out += text.substr(text.size() - tail);
+    return out;
 }

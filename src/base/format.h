@@ -27,6 +27,10 @@ constexpr char MarkChar = 0x10;
 
 // text without its trailing blanks (fields hold their text padded with blanks).
 std::string TrimRight(std::string text);
+// text as it is when it has at most maxLength characters; else its first maxLength / 2
+// - 2 characters, " ... " and its last maxLength - maxLength / 2 - 3, maxLength in all
+// (a path of 100 characters in 60: 28, " ... ", 27).
+std::string ShortenPath(std::string_view text, std::size_t maxLength);
 // The part of a name after its last backslash or colon ("C:\A\B.TXT" gives "B.TXT").
 std::string_view LastComponent(std::string_view name);
 

@@ -190,3 +190,15 @@ TEST(Case, UpperAndLowerTextInPlace)
 }
 
 }  // namespace
+
+TEST(ShortenPath, KeepsShortTextsAndCutsTheMiddleOfLongOnes)
+{
+    const std::string hundred = std::string(50, 'a') + std::string(50, 'z');
+    const std::string shown = ShortenPath(hundred, 60);
+    EXPECT_EQ(shown, std::string(28, 'a') + " ... " + std::string(27, 'z'));
+    EXPECT_EQ(shown.size(), 60u);
+    EXPECT_EQ(ShortenPath("C:\\SHORT", 60), "C:\\SHORT");
+    EXPECT_EQ(ShortenPath(std::string(61, 'x'), 61), std::string(61, 'x'));
+    EXPECT_EQ(ShortenPath("ABCDEFGHIJ", 9), "AB ... IJ");
+    EXPECT_EQ(ShortenPath("ABCDEFGHIJ", 4), "ABCD");
+}
