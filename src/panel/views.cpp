@@ -31,11 +31,11 @@ constexpr const char* SizeAttrHeader = "Size       Attr.  Filename";
 // mark, date, blank, time, size, two blanks, attributes, name lead, name.
 const std::array<ViewLayout, ColumnViewCount + 1> ViewLayouts = {{
     {0, false, 0, 7,
-     {{Mark, {K::Date, 1, 8}, {K::Time, 10, 8}, {K::Size, 18, 13}, {K::Attributes, 33, 6},
+     {{Mark, {K::Date, 1, 8}, {K::Time, 10, 8}, {K::Size, 18, 14}, {K::Attributes, 33, 6},
        Lead(39), Name(41)}},
      6, -1, SizeAttrHeader, 23},
     {1, false, 0, 6,
-     {{Mark, {K::Date, 1, 8}, {K::Size, 9, 13}, {K::Attributes, 24, 6}, Lead(30), Name(32)}},
+     {{Mark, {K::Date, 1, 8}, {K::Size, 9, 14}, {K::Attributes, 24, 6}, Lead(30), Name(32)}},
      0, -1, SizeAttrHeader, 14},
     {2, false, 0, 5, {{Mark, {K::Date, 1, 8}, {K::Size, 9, 13}, Lead(22), Name(24)}},
      0, -1, "Size      Filename", 14},
@@ -47,7 +47,7 @@ const std::array<ViewLayout, ColumnViewCount + 1> ViewLayouts = {{
     {7, false, 153, 3, {{Mark, Lead(1), Name(3)}}, -1, -1, "Filename (continued)", 3},
     {8, false, 204, 3, {{Mark, Lead(1), Name(3)}}, -1, -1, "Filename (continued)", 3},
     {0, true, 0, 7,
-     {{Mark, {K::Date, 1, 8}, {K::EaSize, 10, 6}, {K::Size, 18, 13}, {K::Attributes, 33, 6},
+     {{Mark, {K::Date, 1, 8}, {K::EaSize, 10, 6}, {K::Size, 18, 14}, {K::Attributes, 33, 6},
        Lead(39), Name(41)}},
      0, 12, SizeAttrHeader, 23},
 }};
@@ -71,13 +71,17 @@ const FileDateTime& ChosenStamp(const FileEntry& e, int dateKind)
     }
 }
 
-// A size that fills its field up to the first column would run into the date or time
-// in front of it ("9.05.085,368,709,120"): such a size is shown one digit narrower,
-// which scales it to a unit letter, so that a blank always comes first.
-std::string SizeField(std::uint64_t value, int digits)
+// A size that fills its 13 columns would run into the date or time in front of it
+// ("9.05.085,368,709,120"). Where the layout leaves a spare blank behind the field
+// (width 14: two blanks before the attributes) such a size moves one column right and
+// is shown whole; elsewhere it is shown one digit narrower, which scales it to a unit
+// letter. Either way a blank comes first.
+std::string SizeField(std::uint64_t value, int digits, int width)
 {
     std::string text = FormatNumber(value, digits, NumGrouped);
     if (!text.empty() && text.front() != ' ') {
+        if (width > static_cast<int>(text.size()))
+            return " " + text;
         const std::size_t full = text.size();
         text = FormatNumber(value, digits - 1, NumGrouped);
         text.insert(0, full - text.size(), ' ');
@@ -85,7 +89,7 @@ std::string SizeField(std::uint64_t value, int digits)
     return text;
 }
 
-std::string SizeText(const FileEntry& e)
+std::string SizeText(const FileEntry& e, int width)
 {
     if (e.attr & FILE_DIRECTORY) {
         if (e.size == 0) {
@@ -96,7 +100,7 @@ std::string SizeText(const FileEntry& e)
         if (text.front() != ' ') text = " " + FormatKB(e.size, 7, NumGrouped);
         return text;
     }
-    return SizeField(e.size, 10);
+    return SizeField(e.size, 10, width);
 }
 
 std::string AttributeText(const FileEntry& e)
@@ -132,7 +136,7 @@ std::string FieldText(const ColumnField& field, const ViewLayout& layout, const 
     case K::Date: return FormatDate(ChosenStamp(e, sw.dateKind).date, 1, today);
     case K::Time: return FormatTime(ChosenStamp(e, sw.dateKind).time);
     case K::EaSize: return FormatNumber(e.eaSize, 5, NumGrouped);
-    case K::Size: return SizeText(e);
+    case K::Size: return SizeText(e, field.width);
     case K::Attributes: return AttributeText(e);
     case K::NameLead: return (e.attr & FILE_DIRECTORY) ? " \\" : "  ";
     case K::Name: return NameText(e, sw, layout.nameSkip);

@@ -40,9 +40,11 @@ enum class ColumnKind : std::uint8_t {
     Date,        // the date chosen by DateKind, " Today  " for today
     Time,        // its time
     EaSize,      // the EA size, in place of the time (view 0 with ShowEaSizes)
-    Size,        // 13 blanks, "n KB" for a directory with a size, or the file size; a
-                 // figure that would fill the field to its first column is shown in K,
-                 // M, G or T instead, so that a blank separates it from the date
+    Size,        // 13 blanks, "n KB" for a directory with a size, or the file size
+                 // right-aligned in 13 columns. Ten digits fill them: in a field of
+                 // width 14 (a spare blank behind it) such a size moves one column
+                 // right, whole; in 13 it is shown in K, M, G or T instead, so that a
+                 // blank separates it from the date
     Attributes,  // "dshrax", "." for each bit that is absent
     NameLead,    // " \" for a directory, two blanks for a file
     Name,        // the name text, from column to the end of the line

@@ -50,21 +50,26 @@ protected:
 struct Expected {
     const char* name;
     const char* date;  // " Today  " for the entries made by the test
-    const char* size;  // the 13-column size field
+    const char* size;  // the 13-column size field (views 2 and 3)
     const char* attrs;
     const char* lead;
+    // The size where a spare blank follows the field (views 0 and 1): a size that fills
+    // the 13 columns moves one right and shows whole; null: size and a blank.
+    const char* wide = nullptr;
 };
 const Expected Listing[] = {
     {"..", " Today  ", "             ", "d.....", " \\"},
     {"SUB", " Today  ", "             ", "d.....", " \\"},
     {"A.TXT", "15.06.01", "            5", "......", "  "},
     {"B.TXT", " Today  ", "    1,234,567", "......", "  "},
-    {"BIG.DAT", " Today  ", "   5,242,880K", "......", "  "},  // 5 GiB: in K with its letter
+    // 5 GiB: whole where the layout has room, else in K with its letter
+    {"BIG.DAT", " Today  ", "   5,242,880K", "......", "  ", " 5,368,709,120"},
     {nullptr, " Today  ", "            0", "......", "  "},  // LongName
     {"README", " Today  ", "            0", "...r.x", "  "},  // EAs set by the tests
 };
 
 std::string NameOf(const Expected& e) { return e.name ? e.name : LongName; }
+std::string Wide(const Expected& e) { return e.wide ? e.wide : std::string(e.size) + " "; }
 
 std::string From(const std::string& name, std::size_t skip) { return skip < name.size() ? name.substr(skip) : ""; }
 
@@ -102,16 +107,16 @@ TEST_F(DisplayTest, EveryViewDrawsItsColumns)
     const View views[] = {
         {0, false, "      Last Write       Size       Attr.  Filename",
          [](const Expected& e, const std::string& t, const std::string& n) {
-             return std::string(" ") + e.date + " " + t + e.size + "  " + e.attrs + e.lead + n;
+             return std::string(" ") + e.date + " " + t + Wide(e) + " " + e.attrs + e.lead + n;
          }},
         {0, true, "Last Write  EA-Size    Size       Attr.  Filename",
          [](const Expected& e, const std::string&, const std::string& n) {
              const std::string ea = NameOf(e) == "README" ? " 1,500" : "     0";
-             return std::string(" ") + e.date + " " + ea + "  " + e.size + "  " + e.attrs + e.lead + n;
+             return std::string(" ") + e.date + " " + ea + "  " + Wide(e) + " " + e.attrs + e.lead + n;
          }},
         {1, false, "Last Write    Size       Attr.  Filename",
          [](const Expected& e, const std::string&, const std::string& n) {
-             return std::string(" ") + e.date + e.size + "  " + e.attrs + e.lead + n;
+             return std::string(" ") + e.date + Wide(e) + " " + e.attrs + e.lead + n;
          }},
         {2, false, "Last Write    Size      Filename",
          [](const Expected& e, const std::string&, const std::string& n) {

@@ -78,7 +78,7 @@ TEST(EntryLine, FieldsStartAtTheTablesColumns)
                 case ColumnKind::Date: EXPECT_EQ(at.substr(0, f.width), " 5.07.95"); break;
                 case ColumnKind::Time: EXPECT_EQ(at.substr(0, f.width), " 9.05.08"); break;
                 case ColumnKind::EaSize: EXPECT_EQ(at.substr(0, f.width), " 1,500"); break;
-                case ColumnKind::Size: EXPECT_EQ(at.substr(0, f.width), "    1,234,567"); break;
+                case ColumnKind::Size: EXPECT_EQ(at.substr(0, 13), "    1,234,567"); break;
                 case ColumnKind::Attributes: EXPECT_EQ(at.substr(0, f.width), "...rax"); break;
                 case ColumnKind::NameLead: EXPECT_EQ(at.substr(0, f.width), "  "); break;
                 case ColumnKind::Name:
@@ -140,6 +140,23 @@ TEST(EntryLine, EdgeCases)
     for (const auto& s : sizes) {
         e.size = s.size;
         EXPECT_EQ(Line(e, View(3)), Padded(std::string(" ") + s.field + "  F")) << s.size;
+    }
+    // Where a spare blank follows the field (views 0 and 1) ten digits show whole, one
+    // column to the right, still with a blank in front; eleven digits are scaled there too.
+    const struct {
+        std::uint64_t size;
+        const char* field;  // columns 18 to 31 of view 0
+    } wide[] = {
+        {999999999ull, "  999,999,999 "},
+        {1000000000ull, " 1,000,000,000"},
+        {9999999999ull, " 9,999,999,999"},
+        {10000000000ull, "   9,765,625K "},
+    };
+    for (const auto& s : wide) {
+        e.size = s.size;
+        EXPECT_EQ(Line(e, View(0)).substr(18, 15), std::string(s.field) + " ") << s.size;
+        EXPECT_EQ(Line(e, View(1)).substr(9, 15), std::string(s.field) + " ") << s.size;
+        EXPECT_EQ(Line(e, View(0, true)).substr(18, 14), s.field) << s.size;
     }
     // A directory's KB figure the same way in its 10 columns before " KB".
     dir.size = 12345678;
