@@ -285,12 +285,20 @@ void Cycle()
         Loop.thumbRow = DrawVScrollBar(58, FirstListRow, LastListRow, p.cursorIndex, p.count);
         Loop.previousCursorIndex = p.cursorIndex;
     }
-    // The position text "n/count".
+    // The position text "n/count" ends at column 58: up to 9,999 entries the nine cells
+    // from column 50. A five-digit position or count takes the free column 49 too, both
+    // five-digit column 48 of the headers, which get it back once the text is shorter.
     {
+        std::string position = std::to_string(std::max<int>(0, p.cursorIndex));
+        if (position.size() < 4)
+            position.insert(0, 4 - position.size(), ' ');
+        position += "/" + std::to_string(p.count);
+        const int cells = std::max(9, static_cast<int>(position.size()));
+        if (cells < Loop.positionCells)
+            DrawColumnHeaders(ColumnView);
+        Loop.positionCells = cells;
         const std::uint8_t old = SetAttr(AttrPanel);
-        PutField(FormatNumber(static_cast<std::uint64_t>(std::max<int>(0, p.cursorIndex)), 4, NumPlain) + "/" +
-                     FormatNumber(static_cast<std::uint64_t>(p.count), 0, NumLeft),
-                 2, 50, 9);
+        PutField(position, 2, 59 - cells, cells);
         SetAttr(old);
     }
     ListChanged = NeedDiskInfo = false;

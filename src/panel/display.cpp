@@ -228,8 +228,10 @@ void DrawStatusPanel(const PanelTotals& t)
     PutStrAt(FormatNumber(t.listedBytes, 9, NumGrouped), 6, 69);
     PutStrAt(FormatNumber(t.markedBytes, 9, NumGrouped), 7, 69);
     PutStrAt(FormatNumber(t.eaBytes, 9, NumGrouped), 8, 69);
-    PutStrAt(FormatNumber(static_cast<std::uint64_t>(t.realCount < 0 ? 0 : t.realCount), 4, NumPlain), 11, 71);
-    PutStrAt(FormatNumber(static_cast<std::uint64_t>(t.markedCount < 0 ? 0 : t.markedCount), 4, NumPlain), 12, 71);
+    // Five digits end where four did: a count below 10,000 looks as it always did, and
+    // a larger one takes the blank after the label's colon.
+    PutStrAt(FormatNumber(static_cast<std::uint64_t>(t.realCount < 0 ? 0 : t.realCount), 5, NumPlain), 11, 70);
+    PutStrAt(FormatNumber(static_cast<std::uint64_t>(t.markedCount < 0 ? 0 : t.markedCount), 5, NumPlain), 12, 70);
     PutStrAt(FormatKB(t.diskSizeKB, 7, NumGrouped), 15, 67);
     PutStrAt(FormatKB(t.diskFreeKB, 7, NumGrouped), 16, 67);
 }

@@ -1,6 +1,8 @@
 #include "panel/entries.h"
 
+#include <algorithm>
 #include <cassert>
+#include <utility>
 #include <new>
 #include <unordered_map>
 
@@ -29,10 +31,26 @@ void FreeEntryArray(EntryArray* entries)
     delete entries;
 }
 
+void EntryArray::Reserve(int last)
+{
+    assert(last >= 0 && last < EntrySlots);
+    if (last < 0 || last >= EntrySlots || static_cast<std::size_t>(last) < slots.size()) {
+        return;
+    }
+    // Doubling keeps a directory of n entries at about n moves in all.
+    std::size_t wanted = std::max<std::size_t>(slots.size() * 2, 256);
+    wanted = std::min<std::size_t>(std::max<std::size_t>(wanted, static_cast<std::size_t>(last) + 1), EntrySlots);
+    try {
+        slots.resize(wanted);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory("KYP001");
+    }
+}
+
 void ClearEntryNames(EntryArray& entries)
 {
-    for (int i = 0; i <= MaxEntries; ++i) {
-        entries[i].name.reset();
+    for (FileEntry& e : entries.slots) {
+        e = FileEntry{};
     }
     entries[0].name.emplace();
 }
@@ -124,6 +142,8 @@ int FindEntries(EntryArray& entries, const std::string& fileMask, const std::str
         const std::string& mask = (found.attrFile & FILE_DIRECTORY) ? dirMask : fileMask;
         if (MatchMask(found.achName, mask)) {
             ++n;
+            // The slot after the entry exists too: it stays empty and ends the list.
+            entries.Reserve(n + 1);
             FileEntry& e = entries[n];
             FillEntry(e, found);
             SetEntryName(entries, found.achName, n);
@@ -154,7 +174,7 @@ int ReadDirectory(EntryArray& entries, const std::string& fileMask, const std::s
     ClearEntryNames(entries);
     const int n = FindEntries(entries, fileMask, dirMask);
     // Entry MaxEntries + 1 stays free: the array's last slot is never filled.
-    assert(n >= 0 && n <= MaxEntries && !entries[MaxEntries + 1].name);
+    assert(n >= 0 && n <= MaxEntries && !std::as_const(entries)[n + 1].name);
     if (n == MaxEntries) {
         ShowProgramMessage(MSG_ARRAY_EXHAUSTED, "", ColorTable.cyanBg);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,19 +34,33 @@ struct FileEntry {
     std::uint16_t nameLength = 0;     // length of the name as read from the directory
 };
 
-// At most this many entries are read into an array; a fuller directory shows its
-// first MaxEntries entries and message 2110.
-constexpr int MaxEntries = 2180;
+// At most this many entries are read into an array (the most that the 16-bit signed
+// entry indexes address, with room to spare); a fuller directory shows its first
+// MaxEntries entries and message 2110.
+constexpr int MaxEntries = 32000;
 // Slot 0 is a placeholder with an empty name that is never shown; entries are 1 to
-// count; the last slot is never filled.
+// count; the slot after the last entry is never filled.
 constexpr int EntrySlots = MaxEntries + 2;
 
-// The entries of one panel, allocated once per panel and never shrunk.
+// The entries of one panel. The array grows as it fills, up to EntrySlots slots, so a
+// small directory costs little; it never shrinks. A slot beyond the slots made so far
+// reads as a slot without entry.
 struct EntryArray {
-    std::array<FileEntry, EntrySlots> slots;
+    std::vector<FileEntry> slots;
 
-    FileEntry& operator[](int index) { return slots[static_cast<std::size_t>(index)]; }
-    const FileEntry& operator[](int index) const { return slots[static_cast<std::size_t>(index)]; }
+    // Makes slots 0 .. last (at most EntrySlots - 1) exist. References to entries stay
+    // valid only until the array grows.
+    void Reserve(int last);
+    FileEntry& operator[](int index)
+    {
+        if (static_cast<std::size_t>(index) >= slots.size()) Reserve(index);
+        return slots[static_cast<std::size_t>(index)];
+    }
+    const FileEntry& operator[](int index) const
+    {
+        static const FileEntry none;
+        return static_cast<std::size_t>(index) < slots.size() ? slots[static_cast<std::size_t>(index)] : none;
+    }
 };
 
 // A new array with every slot empty and slot 0 holding its placeholder name. When

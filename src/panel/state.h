@@ -78,6 +78,8 @@ struct MainLoopState {
     // vertical scroll bar as last drawn (-1: none).
     std::string pathLine;
     int thumbRow = -1;
+    // Cells the position text took last (9, or up to 11 with five-digit figures).
+    int positionCells = 9;
 };
 extern MainLoopState Loop;
 

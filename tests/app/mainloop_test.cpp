@@ -304,3 +304,25 @@ TEST_F(MainLoopTest, KeptMarksSurviveADriveChangeButNeverMoveToAnotherDirectory)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace paneltest;
+
+// The position text of a list of five-digit size keeps the column headers readable:
+// it grows to the left only as far as its figures need.
+TEST_F(MainLoopTest, ThePositionTextOfALargeListEndsAtTheScrollBar)
+{
+    fs::create_directories(C() / "many");
+    for (int i = 0; i < 10000; ++i) WriteFile(C() / "many" / ("F" + std::to_string(10000 + i)), "");
+    Start({"C:\\MANY"});
+    ASSERT_TRUE(WaitFor([] { return vterm::Text(2, 49, 10) == "   1/10001"; })) << vterm::Line(2);
+    EXPECT_EQ(vterm::Text(2, 41, 8), "Filename");
+    Key(0, 0x75);  // Ctrl+End
+    ASSERT_TRUE(WaitFor([] { return vterm::Text(2, 48, 11) == "10001/10001"; })) << vterm::Line(2);
+    Key(0, 0x77);  // Ctrl+Home
+    ASSERT_TRUE(WaitFor([] { return vterm::Text(2, 49, 10) == "   1/10001"; })) << vterm::Line(2);
+    EXPECT_EQ(vterm::Text(2, 41, 8), "Filename");
+}
+
+}  // namespace

@@ -256,6 +256,40 @@ TEST_F(DialogTest, AFullDirectoryShowsMessage2110AndItsFirstEntries)
     EXPECT_FALSE((*entries_)[MaxEntries + 1].name.has_value());
 }
 
+// Directories of Linux size are read whole and sorted; the message comes only when the
+// array is full (with "..", 31,999 files fill it).
+TEST_F(DialogTest, LargeDirectoriesAreReadWholeUpToTheLimit)
+{
+    const struct {
+        int files;
+        int count;
+        bool message;
+    } cases[] = {{2500, 2501, false}, {MaxEntries - 2, MaxEntries - 1, false}, {MaxEntries - 1, MaxEntries, true},
+                 {MaxEntries, MaxEntries, true}};
+    int made = 0;
+    MakeDir("BIG");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        for (; made < c.files; ++made) MakeFile("BIG/N" + std::to_string(100000 + made), 0);
+        ASSERT_EQ(DosChDir("X:\\BIG"), NO_ERROR);
+        int count = -1;
+        Background run([this, &count] { count = ReadDirectory(*entries_, "*", "*"); });
+        if (c.message) {
+            ASSERT_TRUE(vterm::WaitForInput(20000));
+            EXPECT_EQ(ScreenHas("Array for file data exhausted"), "Array for file data exhausted");
+            QueueKey(KEY_ENTER);
+        }
+        run.Join();
+        EXPECT_EQ(count, c.count);
+        // Every name in order, the slot after the last one empty.
+        for (int i = 2; i < count; ++i) ASSERT_LT(CompareEntries((*entries_)[i], (*entries_)[i + 1]), 0) << i;
+        EXPECT_FALSE((*entries_)[count + 1].name.has_value());
+        if (!c.message) {
+            EXPECT_EQ(EntryName((*entries_)[count]), "N" + std::to_string(100000 + c.files - 1));
+        }
+    }
+}
+
 TEST_F(DialogTest, SortingTheFixtureInEachMode)
 {
     MakeDir("S/DIR");

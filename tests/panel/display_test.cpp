@@ -259,6 +259,16 @@ TEST_F(DisplayTest, StatusPanelFigures)
     ForgetStatusPanel();
     DrawStatusPanel(t);
     EXPECT_EQ(vterm::Text(2, 60, 5), "File:");
+
+    // Five-digit counts end where four-digit ones do.
+    t.realCount = 32000;
+    t.markedCount = 12345;
+    DrawStatusPanel(t);
+    EXPECT_EQ(vterm::Text(11, 61, 14), "Matching:32000");
+    EXPECT_EQ(vterm::Text(12, 61, 14), "Marked:  12345");
+    t.realCount = 7;
+    DrawStatusPanel(t);
+    EXPECT_EQ(vterm::Text(11, 61, 14), "Matching:    7");
 }
 
 // The attributes of every element, in the colour and the monochrome scheme.
