@@ -151,6 +151,17 @@ void FillDates(const HostStat& st, T& out)
 
 // The descriptor of an open file handle, -1 when the handle is not open.
 int FileHandleFd(HFILE hf, int* drive = nullptr);
+struct HandleInfo {
+    int fd = -1;
+    int drive = -1;        // -1 for a device
+    bool regular = false;  // a file on a drive
+    bool socket = false;   // the printer pipe: written with send
+};
+bool FileHandleInfo(HFILE hf, HandleInfo& info);  // false when the handle is not open
+// NUL, PRN, LPTn, COMn (with any directory or extension): DosOpen opens the device.
+bool IsDevicePath(const std::string& name);
+// Test switch: the block copy uses read and write only.
+bool CopyRangeDisabled();
 
 // ---- Extended attributes ----------------------------------------------------------
 
