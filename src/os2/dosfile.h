@@ -134,6 +134,9 @@ APIRET DosCopyBlock(HFILE source, HFILE target, std::uint64_t maxBytes, std::uin
 // and user xattrs too large to travel as EAs. What the target's file system cannot keep
 // is left out silently, as cp -a does.
 APIRET DosCopyMetadata(const std::string& source, const std::string& target);
+// The same from the open source of a file copy (it needs no lookup of the source's
+// path, and takes what it carries from the very file copied). The target is closed.
+APIRET DosCopyMetadata(HFILE source, const std::string& target);
 // Whether two paths name one host object (after case-insensitive resolution, through
 // links, drive letters on the same directory and hard links). A path that does not
 // exist, and a device name, names no file: 0 with same false.

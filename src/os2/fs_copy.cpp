@@ -100,18 +100,35 @@ std::uint64_t MoveData(const HandleInfo& src, const HandleInfo& tgt, bool kernel
     return done + ReadWrite(src, tgt, len - done, rc, side);
 }
 
-// The names of a path's xattrs (NUL-separated); empty where the file system keeps none.
-void XattrNames(const char* path, std::vector<char>& names)
+// One side of a metadata copy: an open descriptor, else a host path.
+struct Object {
+    int fd = -1;
+    const char* path = nullptr;
+
+    int Stat(struct stat& st) const { return (fd >= 0 ? ::fstat(fd, &st) : ::stat(path, &st)) == 0 ? 0 : errno; }
+    ssize_t List(char* list, std::size_t size) const
+    {
+        return fd >= 0 ? ::flistxattr(fd, list, size) : ::listxattr(path, list, size);
+    }
+    ssize_t Get(const char* name, void* value, std::size_t size) const
+    {
+        return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::getxattr(path, name, value, size);
+    }
+    std::uint16_t Stored() const { return fd >= 0 ? StoredBitsFd(fd) : StoredBits(path); }
+};
+
+// The names of an object's xattrs (NUL-separated); empty where the file system keeps none.
+void XattrNames(const Object& o, std::vector<char>& names)
 {
     names.resize(1024);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t n = ::listxattr(path, names.data(), names.size());
+        const ssize_t n = o.List(names.data(), names.size());
         if (n >= 0) {
             names.resize(static_cast<std::size_t>(n));
             return;
         }
         if (errno != ERANGE) break;
-        const ssize_t need = ::listxattr(path, nullptr, 0);
+        const ssize_t need = o.List(nullptr, 0);
         if (need < 0) break;
         names.resize(static_cast<std::size_t>(need) + 256);
     }
@@ -135,13 +152,13 @@ bool HasName(const std::vector<char>& names, std::string_view name)
     return found;
 }
 
-bool ReadValue(const char* path, const std::string& name, std::vector<char>& value)
+bool ReadValue(const Object& o, const std::string& name, std::vector<char>& value)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t need = ::getxattr(path, name.c_str(), nullptr, 0);
+        const ssize_t need = o.Get(name.c_str(), nullptr, 0);
         if (need < 0) return false;
         value.resize(static_cast<std::size_t>(need));
-        const ssize_t n = ::getxattr(path, name.c_str(), value.data(), value.size());
+        const ssize_t n = o.Get(name.c_str(), value.data(), value.size());
         if (n >= 0) {
             value.resize(static_cast<std::size_t>(n));
             return true;
@@ -154,20 +171,96 @@ bool ReadValue(const char* path, const std::string& name, std::vector<char>& val
 bool IsUserXattr(std::string_view n) { return n.rfind("user.", 0) == 0; }
 bool IsAcl(std::string_view n) { return n == "system.posix_acl_access" || n == "system.posix_acl_default"; }
 
-// Which of the source's xattrs DosCopyMetadata carries. The EAs (the other user.*
+// Which of the source's xattrs a metadata copy carries. The EAs (the other user.*
 // names) travel through DosOpen2; user.DOSATTRIB is written by DosSetFileMode and is
 // only carried when it says what the target's says (Samba's longer forms hold more
 // than the attribute word); security.evm is a signature over the source's own
 // metadata, which a copy would only make invalid.
-bool Carried(std::string_view n, const char* src, const char* tgt, const std::string& full)
+bool Carried(std::string_view n, const Object& src, const Object& tgt, const std::string& full)
 {
-    if (n == "user.DOSATTRIB") return StoredBits(src) == StoredBits(tgt);
+    if (n == "user.DOSATTRIB") return src.Stored() == tgt.Stored();
     if (IsLayerXattr(n)) return true;
-    if (IsUserXattr(n)) {
-        const ssize_t size = ::getxattr(src, full.c_str(), nullptr, 0);
-        return size > 0xFFFF;  // too large for the EA list
-    }
+    if (IsUserXattr(n)) return src.Get(full.c_str(), nullptr, 0) > 0xFFFF;  // too large for the EA list
     return n != "security.evm";
+}
+
+// The metadata copy itself; the target is a host path (its handle is closed by now).
+APIRET CopyMetadata(const Object& src, const Resolved& target)
+{
+    const char* tp = target.hostPath.c_str();
+    const int targetDrive = target.drive;
+    const Object tgt{-1, tp};
+    struct stat ss {}, ts {};
+    if (const int e = src.Stat(ss)) return Os2ErrorFromErrno(e, false);
+    if (const int e = target.Status(ts)) return DriveError(targetDrive, e, false);
+    if (ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) return NO_ERROR;
+
+    // Owner and group first: giving a file away clears its set-ID bits and file
+    // capabilities, which the steps below put back.
+    bool ownerKept = ts.st_uid == ss.st_uid && ts.st_gid == ss.st_gid;
+    bool modeTouched = false;
+    if (!ownerKept) {
+        modeTouched = true;
+        if (::chown(tp, ss.st_uid, ss.st_gid) == 0) ownerKept = true;
+        else if (ts.st_gid != ss.st_gid) ::chown(tp, static_cast<uid_t>(-1), ss.st_gid);  // a group of the user's
+    }
+    // The read-only state the attribute word gave the target stands; the rest of the
+    // bits are the source's. Set-ID bits stay only with the source's owner.
+    mode_t mode = ss.st_mode & 07777;
+    if (!ownerKept) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    const bool targetReadOnly = !(ts.st_mode & S_IWUSR);
+    if (targetReadOnly != !(ss.st_mode & S_IWUSR)) mode = targetReadOnly ? (mode & ~0222) : (mode | S_IWUSR);
+
+    std::vector<char> srcNames, tgtNames, value, old;
+    XattrNames(src, srcNames);
+    XattrNames(tgt, tgtNames);
+    bool writable = (ts.st_mode & S_IWUSR) != 0 || ::geteuid() == 0;
+    auto needWrite = [&](std::string_view n) {
+        // A user xattr is written only on a file its owner may write.
+        if (writable || !IsUserXattr(n)) return;
+        writable = ::chmod(tp, (ts.st_mode & 07777) | S_IWUSR) == 0;
+        modeTouched = true;
+    };
+    ForEachName(srcNames, [&](std::string_view n) {
+        const std::string full(n);
+        if (!Carried(n, src, tgt, full) || !ReadValue(src, full, value)) return;
+        if (HasName(tgtNames, n) && ReadValue(tgt, full, old) && old == value) return;
+        needWrite(n);
+        if (::setxattr(tp, full.c_str(), value.data(), value.size(), 0) == 0 && IsAcl(n)) modeTouched = true;
+    });
+    // What the target has and the source lacks: the ACL a new file takes from its
+    // directory, and the layer's xattrs of a replaced file.
+    ForEachName(tgtNames, [&](std::string_view n) {
+        if (!(IsAcl(n) || (IsLayerXattr(n) && n != "user.DOSATTRIB")) || HasName(srcNames, n)) return;
+        needWrite(n);
+        if (::removexattr(tp, std::string(n).c_str()) == 0 && IsAcl(n)) modeTouched = true;
+    });
+    APIRET rc = NO_ERROR;
+    if (modeTouched || (ts.st_mode & 07777) != mode) {
+        if (::chmod(tp, mode) != 0 && errno != EPERM) rc = DriveError(targetDrive, errno, false);
+    }
+
+    // Exact times where the dates set on the target are the source's: FDATE and
+    // FTIME keep only every other second.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    auto sameStamp = [](const struct timespec& a, const struct timespec& b) {
+        FDATE da, db;
+        FTIME ta, tb;
+        PackTimestamp(a.tv_sec, da, ta);
+        PackTimestamp(b.tv_sec, db, tb);
+        return da == db && ta == tb && (a.tv_sec != b.tv_sec || a.tv_nsec != b.tv_nsec);
+    };
+    if (sameStamp(ss.st_atim, ts.st_atim)) times[0] = ss.st_atim;
+    if (sameStamp(ss.st_mtim, ts.st_mtim)) times[1] = ss.st_mtim;
+    if (times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) ::utimensat(AT_FDCWD, tp, times, 0);
+    return rc;
+}
+
+// An existing copy target; 5 for a drive's root (it belongs to the drive).
+APIRET ResolveTarget(const std::string& target, Resolved& r)
+{
+    if (const APIRET rc = ResolveExisting(target, r); rc != NO_ERROR) return rc;
+    return r.isRoot() ? APIRET{ERROR_ACCESS_DENIED} : APIRET{NO_ERROR};
 }
 
 }  // namespace
@@ -203,29 +296,36 @@ APIRET DosCopyBlock(HFILE source, HFILE target, std::uint64_t maxBytes, std::uin
         failedSide = COPY_SIDE_TARGET;
         return HostError(tgt, err);
     };
+    // Handles of files on drives are regular files (DosOpen refuses anything else).
     struct stat sst {}, tst {};
     if (::fstat(src.fd, &sst) != 0) return sourceError(errno);
-    if (::fstat(tgt.fd, &tst) != 0) return targetError(errno);
-    const bool srcFile = S_ISREG(sst.st_mode), tgtFile = S_ISREG(tst.st_mode);
-    off_t spos = 0, tpos = 0;
+    const bool srcFile = S_ISREG(sst.st_mode);
+    off_t spos = 0;
     if (srcFile && (spos = ::lseek(src.fd, 0, SEEK_CUR)) < 0) return sourceError(errno);
-    if (tgtFile && (tpos = ::lseek(tgt.fd, 0, SEEK_CUR)) < 0) return targetError(errno);
-    if (srcFile && spos >= sst.st_size && sst.st_size > 0) {
-        // Past the size there is nothing, unless the file has grown meanwhile; a
-        // file of size 0 may still give data (/proc), which the read finds out.
-        return NO_ERROR;
-    }
-    if (srcFile && spos == 0) ::posix_fadvise(src.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (srcFile && spos < sst.st_size && Injected("DosWrite", rc)) {
+    // A file of size 0 may still give data (/proc): the read finds out. Past a larger
+    // size there is nothing, unless the file grows, which the next call sees.
+    const bool sized = srcFile && sst.st_size > 0;
+    if (sized && spos >= sst.st_size) return NO_ERROR;
+    // Read-ahead for files that take more than one call; a smaller one is read at once.
+    if (srcFile && spos == 0 && static_cast<std::uint64_t>(sst.st_size) > maxBytes)
+        ::posix_fadvise(src.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (sized && Injected("DosWrite", rc)) {
         failedSide = COPY_SIDE_TARGET;
         return rc;
     }
-    const bool kernel = srcFile && tgtFile;
-    // cp's test for a sparse source: fewer blocks than the size needs. A target with
-    // data beyond its position gets the zeros written, so none of it stays behind.
-    const bool sparse = kernel && sst.st_blocks * 512 < sst.st_size && tpos >= tst.st_size;
-    if (!sparse) {
-        copied = MoveData(src, tgt, kernel, maxBytes, rc, failedSide);
+    const bool kernel = src.regular && tgt.regular;
+    // cp's test for a sparse source: fewer blocks than its size needs.
+    const bool sparse = kernel && sst.st_blocks * 512 < sst.st_size;
+    off_t tpos = 0;
+    if (sparse) {
+        if (::fstat(tgt.fd, &tst) != 0) return targetError(errno);
+        if ((tpos = ::lseek(tgt.fd, 0, SEEK_CUR)) < 0) return targetError(errno);
+    }
+    // A target with data beyond its position gets the zeros written, so none of its
+    // old data stays behind.
+    if (!sparse || tpos < tst.st_size) {
+        const std::uint64_t len = sized ? std::min<std::uint64_t>(maxBytes, sst.st_size - spos) : maxBytes;
+        copied = MoveData(src, tgt, kernel, len, rc, failedSide);
         return rc;
     }
     const off_t size = sst.st_size;
@@ -275,76 +375,24 @@ APIRET DosCopyMetadata(const std::string& source, const std::string& target)
     if (Injected("DosCopyMetadata", rc)) return rc;
     if (IsDevicePath(source) || IsDevicePath(target)) return NO_ERROR;  // a device keeps none
     Guard g(Lock());
-    Resolved rs, rt;
+    Resolved rs;
     if ((rc = ResolveExisting(source, rs)) != NO_ERROR) return rc;
-    if ((rc = ResolveExisting(target, rt)) != NO_ERROR) return rc;
-    if (rt.isRoot()) return ERROR_ACCESS_DENIED;  // a drive's root belongs to the drive
-    const char* sp = rs.hostPath.c_str();
-    const char* tp = rt.hostPath.c_str();
-    struct stat ss {}, ts {};
-    if (::stat(sp, &ss) != 0) return DriveError(rs.drive, errno, false);
-    if (::stat(tp, &ts) != 0) return DriveError(rt.drive, errno, false);
-    if (ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) return NO_ERROR;
+    Resolved rt;
+    if ((rc = ResolveTarget(target, rt)) != NO_ERROR) return rc;
+    return CopyMetadata(Object{-1, rs.hostPath.c_str()}, rt);
+}
 
-    // Owner and group first: giving a file away clears its set-ID bits and file
-    // capabilities, which the steps below put back.
-    bool ownerKept = ts.st_uid == ss.st_uid && ts.st_gid == ss.st_gid;
-    bool modeTouched = false;
-    if (!ownerKept) {
-        modeTouched = true;
-        if (::chown(tp, ss.st_uid, ss.st_gid) == 0) ownerKept = true;
-        else if (ts.st_gid != ss.st_gid) ::chown(tp, static_cast<uid_t>(-1), ss.st_gid);  // a group of the user's
-    }
-    // The read-only state the attribute word gave the target stands; the rest of the
-    // bits are the source's. Set-ID bits stay only with the source's owner.
-    mode_t mode = ss.st_mode & 07777;
-    if (!ownerKept) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    const bool targetReadOnly = !(ts.st_mode & S_IWUSR);
-    if (targetReadOnly != !(ss.st_mode & S_IWUSR)) mode = targetReadOnly ? (mode & ~0222) : (mode | S_IWUSR);
-
-    std::vector<char> srcNames, tgtNames, value;
-    XattrNames(sp, srcNames);
-    XattrNames(tp, tgtNames);
-    bool writable = (ts.st_mode & S_IWUSR) != 0 || ::geteuid() == 0;
-    auto needWrite = [&](std::string_view n) {
-        // A user xattr is written only on a file its owner may write.
-        if (writable || !IsUserXattr(n)) return;
-        writable = ::chmod(tp, (ts.st_mode & 07777) | S_IWUSR) == 0;
-        modeTouched = true;
-    };
-    ForEachName(srcNames, [&](std::string_view n) {
-        const std::string full(n);
-        if (!Carried(n, sp, tp, full) || !ReadValue(sp, full, value)) return;
-        std::vector<char> old;
-        if (HasName(tgtNames, n) && ReadValue(tp, full, old) && old == value) return;
-        needWrite(n);
-        if (::setxattr(tp, full.c_str(), value.data(), value.size(), 0) == 0 && IsAcl(n)) modeTouched = true;
-    });
-    // What the target has and the source lacks: the ACL a new file takes from its
-    // directory, and the layer's xattrs of a replaced file.
-    ForEachName(tgtNames, [&](std::string_view n) {
-        if (!(IsAcl(n) || (IsLayerXattr(n) && n != "user.DOSATTRIB")) || HasName(srcNames, n)) return;
-        needWrite(n);
-        if (::removexattr(tp, std::string(n).c_str()) == 0 && IsAcl(n)) modeTouched = true;
-    });
-    if (modeTouched || (ts.st_mode & 07777) != mode) {
-        if (::chmod(tp, mode) != 0 && errno != EPERM) rc = DriveError(rt.drive, errno, false);
-    }
-
-    // Exact times where the dates set on the target are the source's: FDATE and
-    // FTIME keep only every other second.
-    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-    auto sameStamp = [](const struct timespec& a, const struct timespec& b) {
-        FDATE da, db;
-        FTIME ta, tb;
-        PackTimestamp(a.tv_sec, da, ta);
-        PackTimestamp(b.tv_sec, db, tb);
-        return da == db && ta == tb && (a.tv_sec != b.tv_sec || a.tv_nsec != b.tv_nsec);
-    };
-    if (sameStamp(ss.st_atim, ts.st_atim)) times[0] = ss.st_atim;
-    if (sameStamp(ss.st_mtim, ts.st_mtim)) times[1] = ss.st_mtim;
-    if (times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) ::utimensat(AT_FDCWD, tp, times, 0);
-    return rc;
+APIRET DosCopyMetadata(HFILE source, const std::string& target)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected("DosCopyMetadata", rc)) return rc;
+    HandleInfo src;
+    if (!FileHandleInfo(source, src)) return ERROR_INVALID_HANDLE;
+    if (!src.regular || IsDevicePath(target)) return NO_ERROR;  // a device keeps none
+    Guard g(Lock());
+    Resolved rt;
+    if ((rc = ResolveTarget(target, rt)) != NO_ERROR) return rc;
+    return CopyMetadata(Object{src.fd, nullptr}, rt);
 }
 
 APIRET DosQSameFile(const std::string& path1, const std::string& path2, bool& same)
@@ -354,17 +402,18 @@ APIRET DosQSameFile(const std::string& path1, const std::string& path2, bool& sa
     if (Injected("DosQSameFile", rc)) return rc;
     if (IsDevicePath(path1) || IsDevicePath(path2)) return NO_ERROR;
     Guard g(Lock());
+    // The second path first: a copy asks with its target, which is mostly new.
     struct stat st[2] {};
-    const std::string* paths[2] = {&path1, &path2};
+    const std::string* paths[2] = {&path2, &path1};
     for (int i = 0; i < 2; ++i) {
         Resolved r;
         rc = Resolve(*paths[i], r);
         if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return NO_ERROR;
         if (rc != NO_ERROR) return rc;
         if (!r.exists && !r.isRoot()) return NO_ERROR;
-        if (::stat(r.hostPath.c_str(), &st[i]) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return NO_ERROR;  // a dangling link names nothing
-            return DriveError(r.drive, errno, false);
+        if (const int e = r.Status(st[i])) {
+            if (e == ENOENT || e == ENOTDIR || e == ELOOP) return NO_ERROR;  // a dangling link names nothing
+            return DriveError(r.drive, e, false);
         }
     }
     same = st[0].st_dev == st[1].st_dev && st[0].st_ino == st[1].st_ino;

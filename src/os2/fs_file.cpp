@@ -259,8 +259,8 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
     int fd = -1;
     if (r.exists) {
         struct stat lst {}, st {};
-        if (::lstat(host, &lst) != 0) return DriveError(r.drive, errno, false);
-        if (::stat(host, &st) != 0) {
+        if (r.Status(st) != 0) {
+            if (::lstat(host, &lst) != 0) return DriveError(r.drive, errno, false);  // gone meanwhile
             // A dangling link: nothing to open, and nothing is created through it.
             return ifNew ? APIRET{ERROR_ACCESS_DENIED} : APIRET{ERROR_OPEN_FAILED};
         }
@@ -283,7 +283,7 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
             ::close(fd);
             return ERROR_ACCESS_DENIED;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(fd, F_SETFL, 0);  // no O_NONBLOCK, O_APPEND or O_ASYNC were asked for
         action = FILE_EXISTED;
     } else {
         if (ifNew == 0) return ERROR_OPEN_FAILED;

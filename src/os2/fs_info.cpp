@@ -275,7 +275,7 @@ APIRET DosSetFileMode(const std::string& path, std::uint16_t attr)
     if (!r.exists || r.isRoot()) return r.isRoot() ? APIRET{ERROR_ACCESS_DENIED} : DriveError(r.drive, ENOENT, false);
     const char* host = r.hostPath.c_str();
     struct stat st {};
-    if (::stat(host, &st) != 0) return DriveError(r.drive, errno, false);  // also a dangling link
+    if (const int e = r.Status(st)) return DriveError(r.drive, e, false);  // also a dangling link
 
     const std::uint16_t oldStored = StoredBits(host);
     const std::uint16_t newStored = attr & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);

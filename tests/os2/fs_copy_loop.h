@@ -68,7 +68,7 @@ inline CopyOutcome CopyLikeTheEngine(const std::string& source, const std::strin
     if (out.rc == NO_ERROR && !out.looped) {
         DosSetPathInfo(target, 1, status, haveEas ? DSPI_WRTTHRU : 0);
         DosSetFileMode(target, status.attrFile);
-        DosCopyMetadata(source, target);
+        DosCopyMetadata(in, target);
     } else if (out.side == COPY_SIDE_TARGET) {
         DosSetFileMode(target, 0);
         DosDelete(target);
