@@ -8,7 +8,8 @@
 // DosCopyBlock in blocks of 1 MiB, DosClose, DosSetPathInfo, DosSetFileMode and
 // DosCopyMetadata. Each copy goes into a fresh target folder, removed untimed after
 // it. Goal: at least 0.9 times cp's throughput. `fs_copy_bench small` uses a tenth of
-// the sizes; a number after it sets the repeats (default 7). Figures are medians.
+// the sizes (`fs_copy_bench full` all of them); a number after it sets the rounds
+// (default 11). Figures are medians.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,8 +80,13 @@ Sides SideBySide(int repeats, const std::function<void()>& layer, const std::fun
 void Report(const char* what, double bytes, const Sides& s)
 {
     const double layer = Median(s.layer), cp = Median(s.cp);
-    std::printf("%s: layer %.3f s (%.0f MB/s), cp -a %.3f s (%.0f MB/s): %.2f times cp's throughput (goal >= 0.9)\n",
-                what, layer, bytes / layer / 1e6, cp, bytes / cp / 1e6, cp / layer);
+    // The two runs of a round follow each other, so they meet the same load of the
+    // machine: the median of the rounds' ratios is the steadier figure.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < s.layer.size(); ++i) ratios.push_back(s.cp[i] / s.layer[i]);
+    std::printf("%s: layer %.3f s (%.0f MB/s), cp -a %.3f s (%.0f MB/s): %.2f times cp's throughput; "
+                "median of the rounds' ratios %.2f (goal >= 0.9)\n",
+                what, layer, bytes / layer / 1e6, cp, bytes / cp / 1e6, cp / layer, Median(ratios));
     std::printf("  layer runs:");
     for (double t : s.layer) std::printf(" %.3f", t);
     std::printf("\n  cp runs:   ");
@@ -93,7 +99,7 @@ void Report(const char* what, double bytes, const Sides& s)
 int main(int argc, char** argv)
 {
     const int scale = argc > 1 && std::string(argv[1]) == "small" ? 10 : 1;
-    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
     const fs::path base = fs::temp_directory_path() / ("kyp-copy-bench-" + std::to_string(std::random_device{}()));
     const fs::path src = base / "src", many = base / "src" / "many";
     fs::create_directories(many);

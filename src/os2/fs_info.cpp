@@ -233,9 +233,15 @@ APIRET PathStatus(const Resolved& r, std::uint16_t level, FileStatus& info)
         info.cbFile = st.size;
         info.cbFileAlloc = st.blocks * 512;
     }
-    const std::uint16_t stored = st.dangling ? 0 : StoredBits(r.hostPath.c_str());
+    std::uint16_t stored = 0;
+    info.cbList = 4;
+    if (!st.dangling) {
+        // Level 2 lists the xattrs anyway; the list then says whether there are stored bits.
+        if (level == 2) XattrSummary(AT_FDCWD, nullptr, r.hostPath.c_str(), stored, info.cbList);
+        else stored = StoredBits(r.hostPath.c_str());
+    }
     info.attrFile = AttributesOf(st, r.host.empty() ? std::string_view{} : std::string_view(r.host.back()), stored);
-    if (level == 2) info.cbList = st.dangling ? 4 : EaListSizeOfPath(r.hostPath.c_str());
+    if (level != 2) info.cbList = 0;
     return NO_ERROR;
 }
 
