@@ -94,6 +94,8 @@ enum : std::uint16_t {
 // action out:
 enum : std::uint16_t { FILE_EXISTED = 1, FILE_CREATED = 2, FILE_TRUNCATED = 3 };
 
+// A host FIFO, socket or device inside a drive is no file: opening one gives 5 at once
+// (it never waits for a peer). The device names NUL, PRN, LPTn and COMn open devices.
 APIRET DosOpen(const std::string& name, HFILE& hf, std::uint16_t& action, std::uint64_t size,
                std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode);
 struct FeaList;  // below
@@ -106,6 +108,39 @@ APIRET DosWrite(HFILE hf, const void* buf, std::uint32_t len, std::uint32_t& byt
 enum : std::uint16_t { FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2 };
 APIRET DosChgFilePtr(HFILE hf, std::int64_t distance, std::uint16_t method, std::uint64_t& newPos);
 APIRET DosClose(HFILE hf);
+
+// Copies up to maxBytes from the source's current position to the target's and
+// advances both; copied is the count the target gained. The end of the source is a
+// call that returns 0 with copied 0. The kernel copies where it can (copy_file_range),
+// else the layer reads and writes through a buffer of its own. Holes of a sparse
+// source stay holes in a target that has nothing beyond its position, and count as
+// copied; the target's size always follows its position, so a hole at the end stays.
+// On an error, copied says what the target holds from this call, both positions stand
+// just after it (calling again goes on from there), and failedSide tells whose call
+// failed: the source (a read) or the target (a write: 112 for a full disk or a short
+// write). For the layer's simulated failures each call counts as one DosRead and, when
+// there is data to move, one DosWrite; a failure set for "DosCopyBlock" fails the whole
+// call before anything moves, on the source side.
+enum : std::uint16_t { COPY_SIDE_NONE = 0, COPY_SIDE_SOURCE = 1, COPY_SIDE_TARGET = 2 };
+APIRET DosCopyBlock(HFILE source, HFILE target, std::uint64_t maxBytes, std::uint64_t& copied,
+                    std::uint16_t& failedSide);
+// What the host keeps of a file beyond the OS/2 calls, carried from source to target
+// after the copy's dates (DosSetPathInfo) and attribute word (DosSetFileMode) are set:
+// the permission bits (the read-only state the attribute word gave the target wins:
+// where it agrees with the source, the source's bits are kept exactly), the owner and
+// group where the process may give them (else the set-ID bits are dropped), the exact
+// write and access times where the dates set agree with the source's, the layer's own
+// attribute xattrs, ACLs and the other system xattrs the target's file system takes,
+// and user xattrs too large to travel as EAs. What the target's file system cannot keep
+// is left out silently, as cp -a does.
+APIRET DosCopyMetadata(const std::string& source, const std::string& target);
+// The same from the open source of a file copy (it needs no lookup of the source's
+// path, and takes what it carries from the very file copied). The target is closed.
+APIRET DosCopyMetadata(HFILE source, const std::string& target);
+// Whether two paths name one host object (after case-insensitive resolution, through
+// links, drive letters on the same directory and hard links). A path that does not
+// exist, and a device name, names no file: 0 with same false.
+APIRET DosQSameFile(const std::string& path1, const std::string& path2, bool& same);
 
 APIRET DosDelete(const std::string& name);  // 5 for a read-only file
 APIRET DosMove(const std::string& from, const std::string& to);  // never replaces; 17 across file systems

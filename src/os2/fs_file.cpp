@@ -259,19 +259,31 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
     int fd = -1;
     if (r.exists) {
         struct stat lst {}, st {};
-        if (::lstat(host, &lst) != 0) return DriveError(r.drive, errno, false);
-        if (::stat(host, &st) != 0) {
+        if (r.Status(st) != 0) {
+            if (::lstat(host, &lst) != 0) return DriveError(r.drive, errno, false);  // gone meanwhile
             // A dangling link: nothing to open, and nothing is created through it.
             return ifNew ? APIRET{ERROR_ACCESS_DENIED} : APIRET{ERROR_OPEN_FAILED};
         }
         if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+        // A FIFO, socket or device inside a drive holds no file data: opening one
+        // could wait for a peer for ever, and reading one may never end. The devices
+        // the layer names (NUL, LPTn, COMn) are opened above, not here.
+        if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
         if (ifExists == 0) return ERROR_OPEN_FAILED;
         const bool readOnly = !(st.st_mode & S_IWUSR);
         if (readOnly && (access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS))
             return ERROR_ACCESS_DENIED;
         if (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS && access == OPEN_ACCESS_READONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
-        fd = ::open(host, flags | O_NOCTTY);
+        // O_NONBLOCK: the object may have become a FIFO since the stat above.
+        fd = ::open(host, flags | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && errno == EWOULDBLOCK) fd = ::open(host, flags | O_NOCTTY);  // a lease being broken
         if (fd < 0) return DriveError(r.drive, errno, false);
+        struct stat ost {};
+        if (::fstat(fd, &ost) != 0 || !S_ISREG(ost.st_mode)) {
+            ::close(fd);
+            return ERROR_ACCESS_DENIED;
+        }
+        ::fcntl(fd, F_SETFL, 0);  // no O_NONBLOCK, O_APPEND or O_ASYNC were asked for
         action = FILE_EXISTED;
     } else {
         if (ifNew == 0) return ERROR_OPEN_FAILED;
@@ -344,6 +356,24 @@ std::string LastGivenComponent(const std::string& path)
 }
 
 }  // namespace
+
+bool FileHandleInfo(HFILE hf, HandleInfo& info)
+{
+    Guard g(Lock());
+    const OpenFile* f = Find(hf);
+    if (!f) return false;
+    info.fd = f->fd;
+    info.drive = f->drive;
+    info.regular = f->regular;
+    info.socket = f->socket;
+    return true;
+}
+
+bool IsDevicePath(const std::string& name)
+{
+    int unit = 0;
+    return DeviceOf(name, unit) != Device::None;
+}
 
 int FileHandleFd(HFILE hf, int* drive)
 {

@@ -88,6 +88,16 @@ void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d)
     y = static_cast<int>(yy + (m <= 2));
 }
 
+std::int64_t DaysFromCivil(int y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
 }  // namespace
 
 void ResetZoneCache() { gZoneGeneration.fetch_add(1, std::memory_order_relaxed); }
@@ -120,17 +130,14 @@ bool UnpackTimestamp(FDATE date, FTIME time, std::int64_t& seconds)
     const unsigned day = DateDay(date), month = DateMonth(date);
     if (day < 1 || day > 31 || month < 1 || month > 12) return false;
     if (TimeHours(time) > 23 || TimeMinutes(time) > 59 || TimeSeconds(time) > 59) return false;
-    struct tm tm {};
-    tm.tm_year = static_cast<int>(DateYear(date)) - 1900;
-    tm.tm_mon = static_cast<int>(month) - 1;
-    tm.tm_mday = static_cast<int>(day);
-    tm.tm_hour = static_cast<int>(TimeHours(time));
-    tm.tm_min = static_cast<int>(TimeMinutes(time));
-    tm.tm_sec = static_cast<int>(TimeSeconds(time));
-    tm.tm_isdst = -1;
-    const time_t t = mktime(&tm);
-    if (t == static_cast<time_t>(-1)) return false;
-    seconds = t;
+    // The zone's offsets come from the same cache that packs the stamps, so a stamp
+    // set reads back as it was given, and no call re-reads the zone file (mktime
+    // does, twice for each date set). The offset at the local reading taken as UTC
+    // is near enough to find the one in force at the moment meant.
+    const std::int64_t local = DaysFromCivil(static_cast<int>(DateYear(date)), month, day) * 86400 +
+                               TimeHours(time) * 3600 + TimeMinutes(time) * 60 + TimeSeconds(time);
+    const std::int64_t guess = local - LocalOffset(local);
+    seconds = local - LocalOffset(guess);
     return true;
 }
 
@@ -233,9 +240,15 @@ APIRET PathStatus(const Resolved& r, std::uint16_t level, FileStatus& info)
         info.cbFile = st.size;
         info.cbFileAlloc = st.blocks * 512;
     }
-    const std::uint16_t stored = st.dangling ? 0 : StoredBits(r.hostPath.c_str());
+    std::uint16_t stored = 0;
+    info.cbList = 4;
+    if (!st.dangling) {
+        // Level 2 lists the xattrs anyway; the list then says whether there are stored bits.
+        if (level == 2) XattrSummary(AT_FDCWD, nullptr, r.hostPath.c_str(), stored, info.cbList);
+        else stored = StoredBits(r.hostPath.c_str());
+    }
     info.attrFile = AttributesOf(st, r.host.empty() ? std::string_view{} : std::string_view(r.host.back()), stored);
-    if (level == 2) info.cbList = st.dangling ? 4 : EaListSizeOfPath(r.hostPath.c_str());
+    if (level != 2) info.cbList = 0;
     return NO_ERROR;
 }
 
@@ -275,7 +288,7 @@ APIRET DosSetFileMode(const std::string& path, std::uint16_t attr)
     if (!r.exists || r.isRoot()) return r.isRoot() ? APIRET{ERROR_ACCESS_DENIED} : DriveError(r.drive, ENOENT, false);
     const char* host = r.hostPath.c_str();
     struct stat st {};
-    if (::stat(host, &st) != 0) return DriveError(r.drive, errno, false);  // also a dangling link
+    if (const int e = r.Status(st)) return DriveError(r.drive, e, false);  // also a dangling link
 
     const std::uint16_t oldStored = StoredBits(host);
     const std::uint16_t newStored = attr & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);

@@ -85,6 +85,12 @@ struct Resolved {
     std::vector<std::string> shown;  // the same as shown (last one as given when new)
     std::string hostPath;            // full host path
     bool exists = false;             // the last component exists (as a link at least)
+    // The lstat of the last component where the lookup made one: a caller that needs
+    // the object's status need not ask again unless it is a link.
+    struct stat lst {};
+    bool haveLst = false;
+    // The status of what the path names (through a link); errno, 0 on success.
+    int Status(struct stat& st) const;
     bool isRoot() const { return host.empty(); }
     std::string ParentHost() const;
 };
@@ -103,7 +109,7 @@ APIRET ResolveExisting(const std::string& path, Resolved& out);
 // Looks one shown component up in a host directory. found: the entry exists.
 // mode: the entry's own type (lstat) when found.
 APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown,
-                       std::string& hostName, bool& found, mode_t* mode = nullptr);
+                       std::string& hostName, bool& found, struct stat* status = nullptr);
 // Directory contents changed by the layer itself: keeps the lookup cache current.
 void NoteAdded(const std::string& dirHost, const std::string& hostName);
 void NoteRemoved(const std::string& dirHost, const std::string& hostName);
@@ -151,6 +157,17 @@ void FillDates(const HostStat& st, T& out)
 
 // The descriptor of an open file handle, -1 when the handle is not open.
 int FileHandleFd(HFILE hf, int* drive = nullptr);
+struct HandleInfo {
+    int fd = -1;
+    int drive = -1;        // -1 for a device
+    bool regular = false;  // a file on a drive
+    bool socket = false;   // the printer pipe: written with send
+};
+bool FileHandleInfo(HFILE hf, HandleInfo& info);  // false when the handle is not open
+// NUL, PRN, LPTn, COMn (with any directory or extension): DosOpen opens the device.
+bool IsDevicePath(const std::string& name);
+// Test switch: the block copy uses read and write only.
+bool CopyRangeDisabled();
 
 // ---- Extended attributes ----------------------------------------------------------
 

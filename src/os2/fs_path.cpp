@@ -149,6 +149,15 @@ std::string BaseOf(const std::string& hostPath)
 
 std::string Resolved::ParentHost() const { return ParentOf(hostPath); }
 
+int Resolved::Status(struct stat& st) const
+{
+    if (haveLst && !S_ISLNK(lst.st_mode)) {
+        st = lst;
+        return 0;
+    }
+    return ::stat(hostPath.c_str(), &st) == 0 ? 0 : errno;
+}
+
 std::string Os2PathOf(int drive, const std::vector<std::string>& shown)
 {
     std::string p;
@@ -162,7 +171,7 @@ std::string Os2PathOf(int drive, const std::vector<std::string>& shown)
 }
 
 APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown,
-                       std::string& hostName, bool& found, mode_t* mode)
+                       std::string& hostName, bool& found, struct stat* status)
 {
     found = false;
     std::string candidate;
@@ -171,7 +180,7 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
     if (::lstat(ChildPath(dirHost, candidate).c_str(), &st) == 0) {
         hostName = std::move(candidate);
         found = true;
-        if (mode) *mode = st.st_mode;
+        if (status) *status = st;
         return NO_ERROR;
     }
     const int e = errno;
@@ -187,7 +196,7 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
             ::lstat(ChildPath(dirHost, it->second).c_str(), &st) == 0) {
             hostName = it->second;
             found = true;
-            if (mode) *mode = st.st_mode;
+            if (status) *status = st;
             return NO_ERROR;
         }
     }
@@ -197,7 +206,7 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
         hostName = original;
         if (::lstat(ChildPath(dirHost, hostName).c_str(), &st) == 0) {
             found = true;
-            if (mode) *mode = st.st_mode;
+            if (status) *status = st;
         }
         return NO_ERROR;
     }
@@ -205,9 +214,10 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
     return NO_ERROR;
 }
 
-APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
+namespace {
+
+APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
 {
-    Guard g(Lock());
     EnsureInit();
     out = Resolved{};
     if (path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
@@ -293,13 +303,18 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
         }
         std::string hostName;
         bool found = false;
-        mode_t mode = 0;
+        struct stat status {};
         if (exactWay && !last) {
             hostName = std::move(exact[i]);
             found = true;
-            mode = S_IFDIR;
-        } else if (const APIRET rc = LookupComponent(drive, dirHost, comp, hostName, found, &mode); rc != NO_ERROR) {
+            status.st_mode = S_IFDIR;
+        } else if (const APIRET rc = LookupComponent(drive, dirHost, comp, hostName, found, &status); rc != NO_ERROR) {
             return rc;
+        }
+        const mode_t mode = status.st_mode;
+        if (last && found) {
+            out.lst = status;
+            out.haveLst = true;
         }
         if (!last) {
             if (!found) return DriveError(drive, ENOENT, true);
@@ -330,6 +345,27 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
     if (length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
     out.hostPath = JoinHost(d->root, out.host);
     return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
+{
+    Guard g(Lock());
+    // The directories on the way are mostly named as they are on the host. Taken as
+    // named, the lookup of a last name proves them (it fails when they are not there),
+    // which saves a stat of the way on every call; on any failure the way is looked
+    // up properly. A last "." or "..", or a name kept as given, would prove nothing.
+    if (!(flags & (kTrustExactWay | kKeepLastAsGiven))) {
+        std::size_t end = path.size();
+        while (end > 0 && IsSep(path[end - 1])) --end;
+        std::size_t start = end;
+        while (start > 0 && !IsSep(path[start - 1]) && path[start - 1] != ':') --start;
+        const std::string_view last = std::string_view(path).substr(start, end - start);
+        if (!last.empty() && last != "." && last != ".." && ResolveOnce(path, out, flags | kTrustExactWay) == NO_ERROR)
+            return NO_ERROR;
+    }
+    return ResolveOnce(path, out, flags);
 }
 
 APIRET ResolveExisting(const std::string& path, Resolved& out)

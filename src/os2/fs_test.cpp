@@ -1,6 +1,7 @@
 // Simulated failures of the file-system layer (test-only switch) and the layer's lock.
 #include "os2/fs_test.h"
 
+#include <atomic>
 #include <string>
 
 #include "os2/fs_internal.h"
@@ -14,6 +15,8 @@ struct PendingFailure {
     APIRET code = NO_ERROR;
     std::string call;  // empty: any call
 };
+
+std::atomic<bool> gNoCopyRange{false};
 
 PendingFailure& Pending()
 {
@@ -44,7 +47,11 @@ bool Injected(const char* call, APIRET& rc)
     return true;
 }
 
+bool CopyRangeDisabled() { return gNoCopyRange.load(std::memory_order_relaxed); }
+
 }  // namespace os2fs
+
+void Os2DisableCopyRange(bool disable) { os2fs::gNoCopyRange.store(disable, std::memory_order_relaxed); }
 
 void Os2FailNextCalls(int n, APIRET code, std::string_view call, int after)
 {

@@ -15,3 +15,6 @@
 void Os2FailNextCalls(int n, APIRET code, std::string_view call = {}, int after = 0);
 // Ends every pending simulated failure.
 void Os2ClearFailures();
+// The block copy (DosCopyBlock) uses read and write only, as on a file system that
+// refuses copy_file_range, so that tests reach that path on any machine.
+void Os2DisableCopyRange(bool disable);

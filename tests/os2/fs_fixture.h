@@ -34,6 +34,7 @@ protected:
     void TearDown() override
     {
         Os2ClearFailures();
+        Os2DisableCopyRange(false);
         fs::current_path("/");
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
