@@ -75,7 +75,7 @@ TEST_F(FsInfoTest, AttachedFileSystems)
     EXPECT_EQ(DosFSAttach("R:", "LAN", "no-backslashes", FS_ATTACH), ERROR_BAD_NETPATH);
     EXPECT_EQ(DosFSAttach("R:", "SSHFS", "-oProxyCommand=evil:x", FS_ATTACH), ERROR_INVALID_PARAMETER);
     if (!HaveTool("sshfs")) {
-        EXPECT_EQ(DosFSAttach("R:", "SSHFS", "user@host:/srv", FS_ATTACH), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(DosFSAttach("R:", "SSHFS", "user@host:/srv", FS_ATTACH), ERROR_NOT_SUPPORTED);
     }
     EXPECT_EQ(DosQCurDisk(drive, map), 0);
     EXPECT_FALSE(map & (1u << 17));  // nothing attached by the failures
