@@ -466,8 +466,14 @@ void InstallExitHooks(Registry& r)
 APIRET EnsureRunDir(Registry& r, std::string& runDir)
 {
     if (!r.runDir.empty()) {
-        runDir = r.runDir;
-        return NO_ERROR;
+        if (OwnPrivateDir(r.runDir)) {
+            runDir = r.runDir;
+            return NO_ERROR;
+        }
+        // Removed under the run (a cleaned /tmp): a new one, with a new lock.
+        ::close(r.lockFd);
+        r.lockFd = -1;
+        r.runDir.clear();
     }
     std::string base;
     if (APIRET rc = PrivateBase(base)) return rc;
