@@ -504,11 +504,14 @@ APIRET EnsureRunDir(Registry& r, std::string& runDir)
     return NO_ERROR;
 }
 
+// Something is mounted on dir: another device than its parent's, or a mount whose
+// server no longer answers (a FUSE daemon that was killed gives ENOTCONN).
 bool IsMountPoint(const std::string& dir)
 {
     struct stat st {}, parent {};
+    if (::lstat(dir.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
     const std::string up = dir.substr(0, dir.rfind('/'));
-    return ::lstat(dir.c_str(), &st) == 0 && ::stat(up.c_str(), &parent) == 0 && st.st_dev != parent.st_dev;
+    return ::stat(up.c_str(), &parent) == 0 && st.st_dev != parent.st_dev;
 }
 
 // A plain unmount; with lazyWhenBusy (the run is ending, or its owner is gone) a busy

@@ -246,6 +246,23 @@ TEST_F(RemoteDriveTest, RefusedAttachesLeaveNothingBehindAndNeverPrompt)
         EXPECT_EQ(DosQFSAttach("R:", 0, 1, info), ERROR_INVALID_DRIVE);
     }
     EXPECT_FALSE(fs::exists(marker));
+
+    // A CIFS credentials file must be the user's alone.
+    setenv("XDG_CONFIG_HOME", (base / "cfg").c_str(), 1);
+    const fs::path credentials = base / "cfg" / "kyp2" / "cifs" / "127.0.0.1";
+    Write(credentials, "username=someone\npassword=secret\n");
+    fs::permissions(credentials, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read);
+    EXPECT_EQ(DosFSAttach("R:", "CIFS", "\\\\127.0.0.1\\share", FS_ATTACH), ERROR_ACCESS_DENIED);
+    fs::permissions(credentials, fs::perms::owner_read | fs::perms::owner_write);
+    const APIRET withFile = DosFSAttach("R:", "CIFS", "\\\\127.0.0.1\\share", FS_ATTACH);
+    if (noCifs) {
+        EXPECT_EQ(withFile, noCifs);
+    } else {
+        EXPECT_NE(withFile, 0);
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DriveMap(), before);
     // A password is kept nowhere.
     EXPECT_EQ(Run("grep -rl secret " + Quote(Base().string())), "");
 }
@@ -281,6 +298,21 @@ TEST_F(RemoteDriveTest, AServerThatStopsAnsweringMakesTheDriveNotReadyInTime)
     EXPECT_NE(DosQFSInfo(18, 1, alloc), 0);
     EXPECT_EQ(DosFSAttach("R:", "SSHFS", "", FS_DETACH), 0);
     EXPECT_TRUE(MountsBelow(Base()).empty());
+}
+
+TEST_F(RemoteDriveTest, AnAttachToAServerThatDoesNotAnswerGivesUp)
+{
+    // The port accepts connections, but nothing answers on them.
+    server.Signal("STOP");
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    EXPECT_EQ(DosFSAttach("R:", "SSHFS", share, FS_ATTACH), ERROR_NETWORK_BUSY);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 20.0);
+    server.Signal("CONT");
+    EXPECT_FALSE(DriveMap() & kR);
+    EXPECT_TRUE(MountsBelow(Base()).empty());
+    ASSERT_EQ(DosFSAttach("R:", "SSHFS", share, FS_ATTACH), 0);  // the letter is free again
+    EXPECT_EQ(DosFSAttach("R:", "SSHFS", "", FS_DETACH), 0);
 }
 
 TEST_F(RemoteDriveTest, MountsGoWhenTheProgramEndsIsEndedOrIsKilledAndStartedAgain)
