@@ -211,6 +211,7 @@ TEST_F(RemoteDriveTest, RefusedAttachesLeaveNothingBehindAndNeverPrompt)
         {"unknown driver", "NETWARE", share, ERROR_INVALID_FSD_NAME},
         {"closed port", "SSHFS", closedPort, ERROR_BAD_NETPATH},
         {"refused key", "SSHFS", "kypbadkey:" + remote.string(), ERROR_NETWORK_ACCESS_DENIED},
+        {"a key that needs a passphrase", "SSHFS", "kyppassphrase:" + remote.string(), ERROR_NETWORK_ACCESS_DENIED},
         {"missing remote path", "SSHFS", "kyptest:" + (remote / "none").string(), ERROR_BAD_NET_NAME},
         {"an option as the name", "SSHFS", "-oProxyCommand=touch " + marker.string(), ERROR_INVALID_PARAMETER},
         {"an option as the host", "SSHFS", "me@-oProxyCommand=touch " + marker.string() + ":/", ERROR_INVALID_PARAMETER},

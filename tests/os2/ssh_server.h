@@ -1,7 +1,9 @@
 // A private sshd on 127.0.0.1 for the tests and benchmarks of remote drives: a free
 // port, a host key and a user key made for it, its own authorized_keys, and a client
 // configuration (for KYP_SSH_CONFIG) in which ssh knows it as host "kyptest", the same
-// server with a key it refuses as "kypbadkey", and a closed port as "kypclosed".
+// server with a key it refuses as "kypbadkey", with an accepted key that needs a
+// passphrase (which ssh would ask for on a terminal) as "kyppassphrase", and a closed
+// port as "kypclosed".
 // Nothing of the user's ssh set-up is read or changed.
 #pragma once
 
@@ -42,7 +44,15 @@ public:
                 return false;
             }
         }
-        fs::copy_file(Path("user_key.pub"), Path("authorized_keys"), fs::copy_options::overwrite_existing);
+        if (Sh("ssh-keygen -q -t ed25519 -N kyp2-passphrase -C kyp2-test -f " + Q(Path("pass_key")) +
+               " </dev/null && echo ok") != "ok\n") {
+            why = "ssh-keygen failed";
+            return false;
+        }
+        {
+            std::ofstream keys(Path("authorized_keys"));
+            keys << Slurp(Path("user_key.pub")) << Slurp(Path("pass_key.pub"));
+        }
         fs::permissions(Path("authorized_keys"), fs::perms::owner_read | fs::perms::owner_write);
         // The server's privilege separation needs its directory (root's sshd only).
         if (Trim(Sh("id -u")) == "0") fs::create_directories("/run/sshd");
@@ -169,7 +179,7 @@ private:
             const char* key;
         };
         for (const Alias& a : {Alias{"kyptest", port, "user_key"}, Alias{"kypbadkey", port, "other_key"},
-                               Alias{"kypclosed", closed, "user_key"}}) {
+                               Alias{"kyppassphrase", port, "pass_key"}, Alias{"kypclosed", closed, "user_key"}}) {
             out << "Host " << a.name << "\n  HostName 127.0.0.1\n  Port " << a.port << "\n  User " << user
                 << "\n  IdentityFile " << Path(a.key) << "\n  IdentitiesOnly yes\n  UserKnownHostsFile "
                 << Path("known_hosts") << "\n  GlobalKnownHostsFile /dev/null\n  StrictHostKeyChecking yes\n";
