@@ -516,17 +516,11 @@ bool IsMountPoint(const std::string& dir)
 
 // A plain unmount; with lazyWhenBusy (the run is ending, or its owner is gone) a busy
 // mount is detached and goes when its last user lets go. 32 when busy otherwise.
+// FUSE mounts go through fusermount3 (or fusermount), which lets a user release
+// the mounts the user made; the system call serves the rest, and root.
 APIRET Unmount(const std::string& dir, bool fuse, bool lazyWhenBusy)
 {
-    if (::umount2(dir.c_str(), UMOUNT_NOFOLLOW) == 0) return NO_ERROR;
-    const int e = errno;
-    if (e == EINVAL || e == ENOENT) return NO_ERROR;  // not (or no longer) mounted
-    if (e == EBUSY) {
-        if (lazyWhenBusy && ::umount2(dir.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0) return NO_ERROR;
-        return ERROR_SHARING_VIOLATION;
-    }
-    if ((e == EPERM || e == EACCES) && fuse) {
-        // A user's FUSE mount is released through the set-user-id helper.
+    if (fuse) {
         for (const char* helper : {"fusermount3", "fusermount"}) {
             HelperRun h = RunHelper({helper, "-u", "--", dir}, kUnmountMs);
             if (h.startError == ENOENT) continue;
@@ -536,8 +530,15 @@ APIRET Unmount(const std::string& dir, bool fuse, bool lazyWhenBusy)
                 h = RunHelper({helper, "-u", "-z", "--", dir}, kUnmountMs);
                 if (h.status == 0) return NO_ERROR;
             }
-            return ERROR_ACCESS_DENIED;
+            break;
         }
+    }
+    if (::umount2(dir.c_str(), UMOUNT_NOFOLLOW) == 0) return NO_ERROR;
+    const int e = errno;
+    if (e == EINVAL || e == ENOENT) return NO_ERROR;  // not (or no longer) mounted
+    if (e == EBUSY) {
+        if (lazyWhenBusy && ::umount2(dir.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0) return NO_ERROR;
+        return ERROR_SHARING_VIOLATION;
     }
     return Os2ErrorFromErrno(e, true);
 }
