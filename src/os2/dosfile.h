@@ -210,7 +210,8 @@ struct FsAttachInfo {
 APIRET DosQFSAttach(const std::string& device, std::uint16_t ordinal, std::uint16_t level,
                     FsAttachInfo& info);
 enum : std::uint16_t { FS_ATTACH = 0, FS_DETACH = 1 };
-// device "X:"; fsd and data (the remote name) by driver:
+// device "X:"; data is the remote name, plain or as OS/2's attach data (a 16-bit count
+// of names, 1, then the name and a zero byte); fsd and data by driver:
 //   LOCAL  a host directory or an OS/2 path, mapped like SUBST;
 //   SSHFS  [user@]host:[path] mounted with sshfs (ssh keys or agent; KYP_SSH_CONFIG
 //          names an ssh configuration file to use instead of the user's own);

@@ -906,6 +906,9 @@ APIRET DosFSAttach(const std::string& device, const std::string& fsd, const std:
     }
     if (flag != FS_ATTACH) return ERROR_INVALID_PARAMETER;
     if (engine == Engine::None) return ERROR_INVALID_FSD_NAME;
+    // The attach data as OS/2 passes it: a count of names (1), the name, a zero byte.
+    std::string name = data;
+    if (name.size() >= 3 && name[0] == 1 && name[1] == 0 && name.back() == '\0') name = name.substr(2, name.size() - 3);
     Registry& r = Reg();
     Drive fresh;
     if (engine == Engine::Local) {
@@ -914,18 +917,18 @@ APIRET DosFSAttach(const std::string& device, const std::string& fsd, const std:
         if (DriveAt(index) || r.pending[index]) return ERROR_ALREADY_ASSIGNED;
         // Like SUBST: a host directory, or a directory on another drive.
         std::string host;
-        if (!data.empty() && data[0] == '/') host = data;
-        else if ((rc = Os2HostPath(data, host)) != NO_ERROR) return rc;
+        if (!name.empty() && name[0] == '/') host = name;
+        else if ((rc = Os2HostPath(name, host)) != NO_ERROR) return rc;
         char real[PATH_MAX];
         if (!::realpath(host.c_str(), real)) return Os2ErrorFromErrno(errno, true);
         struct stat st {};
         if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
         fresh.root = real;
-        fresh.remoteData = data;
+        fresh.remoteData = name;
         MountEntry m;
         fresh.remote = MountByPath(fresh.root, ReadMountInfo(), m) && IsRemoteType(m.fsType);
     } else {
-        if ((rc = CheckRemoteName(engine, data)) != NO_ERROR) return rc;
+        if ((rc = CheckRemoteName(engine, name)) != NO_ERROR) return rc;
         if (FindProgram(HelperOf(engine)).empty()) return ERROR_NOT_SUPPORTED;
         {
             Guard g(Lock());
@@ -933,7 +936,7 @@ APIRET DosFSAttach(const std::string& device, const std::string& fsd, const std:
             if (DriveAt(index) || r.pending[index]) return ERROR_ALREADY_ASSIGNED;
             r.pending[index] = true;
         }
-        rc = MountRemote(engine, index, data, fresh);
+        rc = MountRemote(engine, index, name, fresh);
         Guard g(Lock());
         r.pending[index] = false;
         if (rc != NO_ERROR) return rc;
