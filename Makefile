@@ -7,9 +7,12 @@ TESTBUILD ?= build-asan
 
 # command -> Debian package that provides it
 TOOLS := cmake:cmake g++:g++ make:make tmux:tmux setfattr:attr getfattr:attr zip:zip \
-         mkfs.fat:dosfstools fsck.fat:dosfstools clang++:clang setfacl:acl
+         mkfs.fat:dosfstools fsck.fat:dosfstools clang++:clang setfacl:acl mcopy:mtools mdir:mtools \
+         sshfs:sshfs fusermount3:fuse3 ssh-keygen:openssh-client script:bsdutils
+# file -> Debian package (headers, and programs that live outside a user's PATH)
 HEADERS := /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev \
-           /usr/include/benchmark/benchmark.h:libbenchmark-dev
+           /usr/include/benchmark/benchmark.h:libbenchmark-dev /usr/sbin/sshd:openssh-server \
+           /usr/sbin/mount.cifs:cifs-utils /usr/sbin/mount.nfs:nfs-common
 
 .PHONY: run test deps build build-test fuzz bench clean
 

@@ -245,7 +245,23 @@ struct FsAttachInfo {
 APIRET DosQFSAttach(const std::string& device, std::uint16_t ordinal, std::uint16_t level,
                     FsAttachInfo& info);
 enum : std::uint16_t { FS_ATTACH = 0, FS_DETACH = 1 };
-// device "X:", fsd "LOCAL", "SSHFS", "LAN", "SMB", "CIFS", "NFS"; data the remote name.
+// device "X:"; data is the remote name, plain or as OS/2's attach data (a 16-bit count
+// of names, 1, then the name and a zero byte); fsd and data by driver:
+//   LOCAL  a host directory or an OS/2 path, mapped like SUBST;
+//   SSHFS  [user@]host:[path] mounted with sshfs (ssh keys or agent; KYP_SSH_CONFIG
+//          names an ssh configuration file to use instead of the user's own);
+//   LAN, SMB, CIFS  \\server\share[\path] mounted with mount.cifs, as a guest unless
+//          $XDG_CONFIG_HOME/kyp2/cifs/SERVER (or .../cifs/default) is a credentials
+//          file of mode 0600;
+//   NFS    server:/export mounted with mount.nfs.
+// Attach: 252 for another driver, 85 for a letter in use, 87 for a name that is an
+// option, holds a password or an option separator, 50 when the helper or the
+// kernel's support is missing, 53/65/67 when the server is not reached / refuses the
+// credentials / has no such path, 54 when it does not answer in about 15 s. A failed
+// attach leaves no letter and no mount point.
+// Detach (data empty, fsd the drive's own driver): only drives attached in this run
+// and those of KYP_DRIVES (whose folders stay as they are), never the host's root or
+// the boot drive (5); 16 for the current drive; 32 while files are open on a mount.
 APIRET DosFSAttach(const std::string& device, const std::string& fsd, const std::string& data,
                    std::uint16_t flag);
 

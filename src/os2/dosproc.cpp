@@ -440,6 +440,7 @@ void DosExit(std::uint16_t action, std::uint16_t result)
         throw ThreadUnwind{};
     }
     RunExitListOnce(TC_EXIT);
+    Os2ReleaseAttachments();  // after the program's own handlers, which may still use them
     TermStop();
     std::fflush(nullptr);
     _exit(result);
@@ -674,10 +675,9 @@ APIRET DosGetEnv(std::vector<std::string>& environment)
 
 // ---- Devices ------------------------------------------------------------------------
 
-APIRET DosDevIOCtl(void* /*data*/, std::size_t /*dataSize*/, const void* parms, std::size_t parmSize,
-                   std::uint16_t function, std::uint16_t category, std::uint16_t /*handle*/)
+APIRET DosDevIOCtl(void* data, std::size_t dataSize, const void* parms, std::size_t parmSize,
+                   std::uint16_t function, std::uint16_t category, std::uint16_t handle)
 {
-    constexpr std::uint16_t IOCTL_KEYBOARD = 4, IOCTL_DISK = 8, KBD_SETTYPAMATICRATE = 0x54;
     switch (category) {
     case IOCTL_KEYBOARD:
         if (function != KBD_SETTYPAMATICRATE)
@@ -686,7 +686,7 @@ APIRET DosDevIOCtl(void* /*data*/, std::size_t /*dataSize*/, const void* parms, 
             return ERROR_INVALID_PARAMETER;
         return NO_ERROR;  // the terminal's keyboard repeat belongs to the user's desktop
     case IOCTL_DISK:
-        return ERROR_NOT_SUPPORTED;
+        return os2fs::DiskIOCtl(data, dataSize, parms, parmSize, function, handle);
     default:
         return ERROR_INVALID_CATEGORY;
     }

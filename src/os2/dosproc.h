@@ -100,7 +100,77 @@ APIRET DosGetEnv(std::vector<std::string>& environment);
 
 // ---- Devices ------------------------------------------------------------------
 
-// Category 4 (keyboard) function 0x54 (typematic rate) succeeds and changes nothing.
-// Category 8 (disks) is served for drives with a device or image file; others give 50.
+enum : std::uint16_t { IOCTL_KEYBOARD = 4, IOCTL_DISK = 8 };
+// Category 4 (keyboard): function 0x54 (typematic rate) succeeds and changes nothing.
+enum : std::uint16_t { KBD_SETTYPAMATICRATE = 0x54 };
+// Category 8 (disk): requests on a handle from DosOpen("X:") with OPEN_FLAGS_DASD,
+// which holds the drive's device or image file open with an exclusive lock.
+enum : std::uint16_t {
+    DSK_LOCKDRIVE = 0x00,         // parms: command byte 0; 32 while this program has files open on the drive
+    DSK_UNLOCKDRIVE = 0x01,       // parms: command byte 0; writes what was written through; 158 when not locked
+    DSK_REDETERMINEMEDIA = 0x02,  // parms: command byte 0; the medium may have changed: its BPB is read again
+    DSK_WRITETRACK = 0x44,        // parms: TrackLayout; data: the sectors' bytes
+    DSK_GETDEVICEPARAMS = 0x63,   // parms: command byte (below); data: BiosParameterBlock
+    DSK_READTRACK = 0x64,         // parms: TrackLayout; data: room for the sectors' bytes
+    DSK_VERIFYTRACK = 0x65,       // parms: TrackLayout; data: none (the sectors are read and dropped)
+};
+// Command byte of DSK_GETDEVICEPARAMS.
+enum : std::uint8_t { BUILD_BPB_FROM_DEVICE = 0, BUILD_BPB_FROM_MEDIUM = 1 };
+// Device types of BiosParameterBlock::bDeviceType.
+enum : std::uint8_t {
+    DEVTYPE_48TPI = 0,     // 5.25" 360 KB
+    DEVTYPE_96TPI = 1,     // 5.25" 1.2 MB
+    DEVTYPE_35 = 2,        // 3.5" 720 KB
+    DEVTYPE_FIXED = 5,     // a fixed disk
+    DEVTYPE_OTHER = 7,     // 3.5" 1.44 MB and any other
+    DEVTYPE_288 = 9,       // 3.5" 2.88 MB
+};
+// Bits of BiosParameterBlock::fsDeviceAttr.
+enum : std::uint16_t { DEVATTR_NONREMOVABLE = 0x0001, DEVATTR_CHANGELINE = 0x0002 };
+
+// The BIOS parameter block of the medium (from its boot sector) or the one the device
+// recommends (the standard diskette format of its size), with the geometry.
+struct BiosParameterBlock {
+    std::uint16_t usBytesPerSector = 0;
+    std::uint8_t bSectorsPerCluster = 0;
+    std::uint16_t usReservedSectors = 0;
+    std::uint8_t cFATs = 0;
+    std::uint16_t cRootEntries = 0;
+    std::uint16_t cSectors = 0;          // 0 when cLargeSectors holds the count
+    std::uint8_t bMedia = 0;
+    std::uint16_t usSectorsPerFAT = 0;
+    std::uint16_t usSectorsPerTrack = 0;
+    std::uint16_t cHeads = 0;
+    std::uint32_t cHiddenSectors = 0;
+    std::uint32_t cLargeSectors = 0;
+    std::uint16_t cCylinders = 0;
+    std::uint8_t bDeviceType = 0;        // DEVTYPE_*
+    std::uint16_t fsDeviceAttr = 0;      // DEVATTR_*
+};
+
+// One entry of a track table: a sector number on the track (from 1) and its size.
+struct TrackSector {
+    std::uint16_t usSectorNumber = 0;
+    std::uint16_t usSectorSize = 0;
+};
+// Which sectors of which track a read, write or verify transfers: cSectors sectors,
+// those of TrackTable from index usFirstSector on. With bit 0 of bCommand set the
+// track's sectors are consecutive from 1 and the table may be left empty. Logical
+// sector n of a drive is cylinder n / (sectors per track x heads), head
+// (n mod (sectors per track x heads)) / sectors per track, table index n mod sectors
+// per track. 27 for a sector outside the medium, 19 for a write to a write-protected
+// medium, 21 when the medium has gone.
+struct TrackLayout {
+    std::uint8_t bCommand = 0;
+    std::uint16_t usHead = 0;
+    std::uint16_t usCylinder = 0;
+    std::uint16_t usFirstSector = 0;
+    std::uint16_t cSectors = 0;
+    std::vector<TrackSector> TrackTable;
+};
+
+// data and parms point to the records above (their sizes in dataSize and parmSize);
+// 117 for another category, 1 for a function a category does not have, 6 for a
+// handle that is not open, 50 for category 8 on a handle that is no drive.
 APIRET DosDevIOCtl(void* data, std::size_t dataSize, const void* parms, std::size_t parmSize,
                    std::uint16_t function, std::uint16_t category, std::uint16_t handle);

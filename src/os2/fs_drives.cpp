@@ -119,6 +119,7 @@ void BuildTable(DriveTable& t)
         d = Drive{};
     }
     t.current = -1;
+    const std::vector<MountEntry> mounts = ReadMountInfo();
     const char* spec = std::getenv("KYP_DRIVES");
     if (spec) {
         std::stringstream in(spec);
@@ -137,6 +138,7 @@ void BuildTable(DriveTable& t)
             if (root.empty() || root[0] != '/') continue;
             Drive& d = t.drives[index];
             d.mapped = true;
+            d.configured = true;
             d.root = NormalizeRoot(root);
             d.device = device;
         }
@@ -145,7 +147,7 @@ void BuildTable(DriveTable& t)
         c.mapped = true;
         c.root.assign(1, '/');  // (a plain "/" assignment trips a false GCC 12 warning)
         std::vector<std::string> points;
-        for (const MountEntry& m : ReadMountInfo()) {
+        for (const MountEntry& m : mounts) {
             if (m.mountPoint != "/" && IsRealFileSystem(m.fsType)) points.push_back(m.mountPoint);
         }
         std::sort(points.begin(), points.end());
@@ -157,6 +159,12 @@ void BuildTable(DriveTable& t)
             t.drives[next].root = p;
             ++next;
         }
+    }
+
+    // Drives on network file systems are asked with a time limit (a server may be gone).
+    for (Drive& d : t.drives) {
+        MountEntry m;
+        d.remote = d.mapped && MountByPath(d.root, mounts, m) && IsRemoteType(m.fsType);
     }
 
     // Start-up: the drive whose root is the longest prefix of the working directory.
@@ -187,18 +195,6 @@ void BuildTable(DriveTable& t)
     t.ready = true;
 }
 
-// Mounts made by the layer go away with the process.
-struct AttachmentReleaser {
-    ~AttachmentReleaser()
-    {
-        std::unique_lock<std::recursive_mutex> g(Lock(), std::try_to_lock);
-        if (!g.owns_lock()) return;
-        for (Drive& d : Table().drives) {
-            if (d.attached) ReleaseAttachment(d);
-        }
-    }
-};
-
 }  // namespace
 
 void EnsureInit()
@@ -206,8 +202,7 @@ void EnsureInit()
     Guard g(Lock());
     DriveTable& t = Table();
     if (t.ready) return;
-    static AttachmentReleaser releaser;
-    (void)releaser;
+    CleanDeadRuns();
     DosSetDefaultDPath();
     BuildTable(t);
 }
@@ -269,6 +264,38 @@ std::vector<MountEntry> ReadMountInfo()
         out.push_back(std::move(m));
     }
     return out;
+}
+
+bool MountByPath(const std::string& hostPath, const std::vector<MountEntry>& mounts, MountEntry& entry)
+{
+    bool found = false;
+    std::size_t best = 0;
+    for (const MountEntry& m : mounts) {
+        std::string rest;
+        if (!BelowRoot(m.mountPoint, hostPath, rest)) continue;
+        // The last of equal mount points is the one on top.
+        if (!found || m.mountPoint.size() >= best) {
+            entry = m;
+            best = m.mountPoint.size();
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool IsRemoteType(const std::string& t)
+{
+    return t == "nfs" || t == "nfs4" || t == "cifs" || t == "smb3" || t == "smbfs" || t == "fuse.sshfs" ||
+           t == "9p" || t == "ceph" || t == "afs" || t == "fuse.rclone" || t == "davfs" || t == "fuse.davfs";
+}
+
+std::string FsdNameOfType(const std::string& t)
+{
+    if (t == "fuse.sshfs") return "SSHFS";
+    if (t == "smb3" || t == "smbfs") return "CIFS";
+    std::string name = t.rfind("fuse.", 0) == 0 ? t.substr(5) : t;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
 }
 
 bool MountOf(const std::string& hostPath, MountEntry& entry)
@@ -400,6 +427,10 @@ std::uint16_t Os2BootDrive()
     EnsureInit();
     for (int i = 0; i < 26; ++i) {
         if (DriveAt(i) && DriveAt(i)->root == "/") return static_cast<std::uint16_t>(i + 1);
+    }
+    // A letter attached during the run is never where the program falls back to.
+    for (int i = 0; i < 26; ++i) {
+        if (DriveAt(i) && !DriveAt(i)->attached) return static_cast<std::uint16_t>(i + 1);
     }
     for (int i = 0; i < 26; ++i) {
         if (DriveAt(i)) return static_cast<std::uint16_t>(i + 1);

@@ -30,6 +30,7 @@ struct OpenFile {
     bool regular = false;   // a file on a drive (reads and writes are complete)
     int drive = -1;
     std::string host;       // host path of a file on a drive
+    std::shared_ptr<DasdHandle> dasd;  // a whole drive opened for direct access
 };
 
 std::vector<OpenFile>& Files()
@@ -220,16 +221,13 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
     Guard g(Lock());
     OpenFile f;
     if (openMode & OPEN_FLAGS_DASD) {
-        // The whole drive: its raw device or image file from the drive table.
+        // The whole drive: exactly its device or image file from the drive table.
         if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])))
             return ERROR_INVALID_PARAMETER;
         EnsureInit();
-        const Drive* d = DriveAt(std::toupper(static_cast<unsigned char>(name[0])) - 'A');
-        if (!d) return ERROR_INVALID_DRIVE;
-        if (d->device.empty()) return ERROR_NOT_SUPPORTED;
-        const int flags = (access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR);
-        f.fd = ::open(d->device.c_str(), flags | O_CLOEXEC | O_NOCTTY);
-        if (f.fd < 0) return errno == ENOENT ? APIRET{ERROR_NOT_READY} : Os2ErrorFromErrno(errno, false);
+        if ((rc = OpenDasd(std::toupper(static_cast<unsigned char>(name[0])) - 'A', access == OPEN_ACCESS_READONLY,
+                           f.fd, f.dasd)) != NO_ERROR)
+            return rc;
         action = FILE_EXISTED;
         const int fd = f.fd;
         if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
@@ -375,6 +373,22 @@ bool IsDevicePath(const std::string& name)
     return DeviceOf(name, unit) != Device::None;
 }
 
+int FilesOpenOnDrive(int drive)
+{
+    Guard g(Lock());
+    int n = 0;
+    for (const OpenFile& f : Files()) n += f.open && f.regular && f.drive == drive ? 1 : 0;
+    return n;
+}
+
+std::shared_ptr<DasdHandle> DasdOf(HFILE hf, int& fd)
+{
+    Guard g(Lock());
+    const OpenFile* f = Find(hf);
+    fd = f ? f->fd : -1;
+    return f ? f->dasd : nullptr;
+}
+
 int FileHandleFd(HFILE hf, int* drive)
 {
     Guard g(Lock());
@@ -407,14 +421,17 @@ APIRET DosRead(HFILE hf, void* buf, std::uint32_t len, std::uint32_t& bytesRead)
     if (Injected("DosRead", rc)) return rc;
     int fd, drive;
     bool regular;
+    std::shared_ptr<DasdHandle> dasd;
     {
         Guard g(Lock());
         const OpenFile* f = Find(hf);
         if (!f) return ERROR_INVALID_HANDLE;
         fd = f->fd;
         drive = f->drive;
-        regular = f->regular;
+        regular = f->regular || f->dasd;
+        dasd = f->dasd;
     }
+    if (dasd && (rc = DasdPresent(*dasd)) != NO_ERROR) return rc;
     auto* out = static_cast<char*>(buf);
     while (bytesRead < len) {
         const ssize_t n = ::read(fd, out + bytesRead, len - bytesRead);
@@ -436,6 +453,7 @@ APIRET DosWrite(HFILE hf, const void* buf, std::uint32_t len, std::uint32_t& byt
     if (Injected("DosWrite", rc)) return rc;
     int fd, drive;
     bool socket;
+    std::shared_ptr<DasdHandle> dasd;
     {
         Guard g(Lock());
         const OpenFile* f = Find(hf);
@@ -443,6 +461,13 @@ APIRET DosWrite(HFILE hf, const void* buf, std::uint32_t len, std::uint32_t& byt
         fd = f->fd;
         drive = f->drive;
         socket = f->socket;
+        dasd = f->dasd;
+    }
+    if (dasd) {
+        // Sectors never go to an image that has been removed, nor to a protected medium.
+        if ((rc = DasdPresent(*dasd)) != NO_ERROR) return rc;
+        if (dasd->readAccess) return ERROR_ACCESS_DENIED;
+        if (dasd->writeProtected) return ERROR_WRITE_PROTECT;
     }
     const auto* in = static_cast<const char*>(buf);
     while (bytesWritten < len) {

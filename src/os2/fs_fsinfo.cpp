@@ -1,14 +1,12 @@
-// File-system information and attachment: DosQFSInfo (allocation from statvfs, the
-// volume label), DosSetFSInfo (the label as user.KYP.VOLUME on the drive root),
-// DosQFSAttach (the file-system type and remote name) and DosFSAttach (LOCAL like
-// SUBST; SSHFS, LAN/SMB/CIFS and NFS through the system's helpers, run with argv
-// and never through a shell, into private mount directories released at exit).
+// File-system information: DosQFSInfo (allocation from statvfs, the volume label),
+// DosSetFSInfo (the label as user.KYP.VOLUME on the drive root) and DosQFSAttach (the
+// file-system type and remote name). A drive on a network file system is asked on a
+// helper thread with a time limit, without the layer's lock, so that a server that has
+// gone makes the drive "not ready" instead of holding the program.
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,8 +17,6 @@
 
 #include "os2/codepage.h"
 #include "os2/fs_internal.h"
-
-extern char** environ;
 
 namespace os2fs {
 namespace {
@@ -98,26 +94,6 @@ std::string DeviceLabel(const std::string& root)
     return label;
 }
 
-std::string UpperAscii(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool IsRemoteType(const std::string& t)
-{
-    return t == "nfs" || t == "nfs4" || t == "cifs" || t == "smb3" || t == "smbfs" || t == "fuse.sshfs" ||
-           t == "9p" || t == "ceph" || t == "afs" || t == "fuse.rclone" || t == "davfs";
-}
-
-std::string FsdNameOfType(const std::string& t)
-{
-    if (t == "fuse.sshfs") return "SSHFS";
-    if (t == "smb3" || t == "smbfs") return "CIFS";
-    if (t.rfind("fuse.", 0) == 0) return UpperAscii(t.substr(5));
-    return UpperAscii(t);
-}
-
 std::string RemoteNameOf(const MountEntry& m)
 {
     std::string s = m.source;
@@ -129,132 +105,45 @@ std::string RemoteNameOf(const MountEntry& m)
     return s;
 }
 
-// Runs a helper with argv; its output does not reach the screen. The exit status
-// comes back in status (-1 when it did not end normally); errno of a failed start.
-int RunHelper(const std::vector<std::string>& args, int& status)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int e = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (e != 0) return e;
-    int ws = 0;
-    while (::waitpid(pid, &ws, 0) < 0) {
-        if (errno != EINTR) return errno;
-    }
-    status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    return 0;
-}
+// What a query of a drive needs, copied so that a remote drive can be asked without
+// the layer's lock.
+struct DriveView {
+    std::string root, label, fsdName, remoteData;
+    bool remote = false, attached = false;
+};
 
-bool HelperExists(const std::string& program)
+APIRET ViewDrive(int index, DriveView& v)
 {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    p += ":/sbin:/usr/sbin";
-    std::size_t i = 0;
-    while (i <= p.size()) {
-        std::size_t j = p.find(':', i);
-        if (j == std::string::npos) j = p.size();
-        const std::string dir = p.substr(i, j - i);
-        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-        i = j + 1;
-    }
-    return false;
-}
-
-APIRET MakeMountDir(std::string& dir)
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string base = runtime && *runtime ? runtime : "/tmp";
-    std::string templ = base + "/kyp2-mount-XXXXXX";
-    if (!::mkdtemp(templ.data())) return Os2ErrorFromErrno(errno, true);
-    dir = templ;
+    Guard g(Lock());
+    EnsureInit();
+    const Drive* d = DriveAt(index);
+    if (!d) return ERROR_INVALID_DRIVE;
+    v.root = d->root;
+    v.label = d->label;
+    v.fsdName = d->fsdName;
+    v.remoteData = d->remoteData;
+    v.remote = d->remote;
+    v.attached = d->attached;
     return NO_ERROR;
 }
 
-// The helper's failure as an OS/2 code: mount(8) exits with 1 for a usage or
-// permission problem and 32 when the mount itself failed.
-APIRET HelperFailure(int status)
+// A stat of a remote drive's root within the time limit: 0, an errno value, or
+// ETIMEDOUT when the server does not answer in time.
+int BoundedRootCheck(const std::string& root)
 {
-    if (status == 1) return ERROR_ACCESS_DENIED;
-    return ERROR_BAD_NETPATH;
-}
-
-APIRET MountRemote(const std::string& fsd, const std::string& data, Drive& d)
-{
-    if (data.empty()) return ERROR_INVALID_PARAMETER;
-    if (data[0] == '-') return ERROR_INVALID_PARAMETER;  // never an option to the helper
-    std::vector<std::string> args;
-    std::string source = data;
-    if (fsd == "SSHFS") {
-        if (data.find(':') == std::string::npos) return ERROR_BAD_NETPATH;
-        args = {"sshfs", source, "-o", "BatchMode=yes"};
-    } else if (fsd == "NFS") {
-        if (data.find(":/") == std::string::npos) return ERROR_BAD_NETPATH;
-        args = {"mount", "-t", "nfs", "--", source};
-    } else {
-        // \\server\share for the LAN requester, SMB and CIFS.
-        if (data.size() < 5 || data[0] != '\\' || data[1] != '\\') return ERROR_BAD_NETPATH;
-        for (char& c : source) {
-            if (c == '\\') c = '/';
-        }
-        // mount.cifs takes the password from PASSWD when it is set; without it a
-        // guest session is asked for, since no terminal prompt can be answered here.
-        std::string opts = "uid=" + std::to_string(::getuid()) + ",gid=" + std::to_string(::getgid());
-        if (!std::getenv("PASSWD")) opts += ",guest";
-        args = {"mount", "-t", "cifs", "-o", opts, "--", source};
-    }
-    if (!HelperExists(args[0])) return ERROR_FILE_NOT_FOUND;
-    std::string dir;
-    APIRET rc = MakeMountDir(dir);
-    if (rc != NO_ERROR) return rc;
-    if (fsd == "SSHFS") args.insert(args.begin() + 2, dir);
-    else args.push_back(dir);
-    int status = 0;
-    if (const int e = RunHelper(args, status)) {
-        ::rmdir(dir.c_str());
-        return Os2ErrorFromErrno(e, false);
-    }
-    if (status != 0) {
-        ::rmdir(dir.c_str());
-        return HelperFailure(status);
-    }
-    d.mountDir = dir;
-    d.root = dir;
-    d.remoteData = data;
-    return NO_ERROR;
-}
-
-const char* Family(const std::string& fsd)
-{
-    if (fsd == "LAN" || fsd == "SMB" || fsd == "CIFS") return "LAN";
-    return fsd.c_str();
+    int err = 0;
+    const bool done = BoundedHostCall(
+        root,
+        [root] {
+            struct stat st {};
+            if (::stat(root.c_str(), &st) != 0) return errno;
+            return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        },
+        err, kRemoteQueryMs);
+    return done ? err : ETIMEDOUT;
 }
 
 }  // namespace
-
-void ReleaseAttachment(Drive& d)
-{
-    if (!d.mountDir.empty()) {
-        int status = 0;
-        if (d.fsdName == "SSHFS") {
-            if (RunHelper({"fusermount3", "-u", "-z", d.mountDir}, status) != 0 || status != 0)
-                RunHelper({"fusermount", "-u", "-z", d.mountDir}, status);
-        } else {
-            RunHelper({"umount", "-l", d.mountDir}, status);
-        }
-        ::rmdir(d.mountDir.c_str());
-    }
-    d = Drive{};
-}
-
 }  // namespace os2fs
 
 using namespace os2fs;
@@ -264,12 +153,25 @@ APIRET DosQFSInfo(std::uint16_t drive, std::uint16_t level, FsAllocate& alloc)
     APIRET rc = NO_ERROR;
     if (Injected("DosQFSInfo", rc)) return rc;
     if (level != 1) return ERROR_INVALID_LEVEL;
-    Guard g(Lock());
-    EnsureInit();
-    const Drive* d = nullptr;
-    if ((rc = ReadyRoot(DriveIndexOf(drive), d)) != NO_ERROR) return rc;
+    const int index = DriveIndexOf(drive);
+    DriveView v;
+    if ((rc = ViewDrive(index, v)) != NO_ERROR) return rc;
     struct statvfs vfs {};
-    if (::statvfs(d->root.c_str(), &vfs) != 0) return DriveError(DriveIndexOf(drive), errno, true);
+    if (v.remote) {
+        auto out = std::make_shared<struct statvfs>();
+        int err = 0;
+        const std::string root = v.root;
+        if (!BoundedHostCall(root, [root, out] { return ::statvfs(root.c_str(), out.get()) == 0 ? 0 : errno; }, err,
+                             kRemoteQueryMs))
+            return ERROR_NOT_READY;
+        if (err) return RemoteError(err, true);
+        vfs = *out;
+    } else {
+        Guard g(Lock());
+        const Drive* d = nullptr;
+        if ((rc = ReadyRoot(index, d)) != NO_ERROR) return rc;
+        if (::statvfs(d->root.c_str(), &vfs) != 0) return DriveError(index, errno, true);
+    }
     const std::uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     alloc = FsAllocate{};
     alloc.idFileSystem = static_cast<std::uint32_t>(vfs.f_fsid);
@@ -291,10 +193,38 @@ APIRET DosQFSInfo(std::uint16_t drive, std::uint16_t level, FsInfo& info)
     APIRET rc = NO_ERROR;
     if (Injected("DosQFSInfo", rc)) return rc;
     if (level != 2) return ERROR_INVALID_LEVEL;
+    const int index = DriveIndexOf(drive);
+    DriveView v;
+    if ((rc = ViewDrive(index, v)) != NO_ERROR) return rc;
+    if (v.remote) {
+        struct Answer {
+            HostStat st;
+            std::string label;
+        };
+        auto out = std::make_shared<Answer>();
+        int err = 0;
+        const std::string root = v.root;
+        const bool done = BoundedHostCall(
+            root,
+            [root, out] {
+                if (const int e = StatAt(AT_FDCWD, root.c_str(), out->st)) return e;
+                if (!out->st.isDir()) return ENOTDIR;
+                char buf[256];
+                const ssize_t n = ::getxattr(root.c_str(), kVolumeXattr, buf, sizeof buf);
+                if (n > 0) out->label.assign(buf, static_cast<std::size_t>(n));
+                return 0;
+            },
+            err, kRemoteQueryMs);
+        if (!done) return ERROR_NOT_READY;
+        if (err) return RemoteError(err, true);
+        info = FsInfo{};
+        if (out->st.hasBtime) PackTimestamp(out->st.btime, info.fdateCreation, info.ftimeCreation);
+        info.volumeLabel = ToCodePage(v.label.empty() ? out->label : v.label, 11);
+        return NO_ERROR;
+    }
     Guard g(Lock());
-    EnsureInit();
     const Drive* d = nullptr;
-    if ((rc = ReadyRoot(DriveIndexOf(drive), d)) != NO_ERROR) return rc;
+    if ((rc = ReadyRoot(index, d)) != NO_ERROR) return rc;
     info = FsInfo{};
     HostStat st;
     if (StatAt(AT_FDCWD, d->root.c_str(), st) == 0 && st.hasBtime) {
@@ -353,8 +283,6 @@ APIRET DosQFSAttach(const std::string& device, std::uint16_t ordinal, std::uint1
 {
     APIRET rc = NO_ERROR;
     if (Injected("DosQFSAttach", rc)) return rc;
-    Guard g(Lock());
-    EnsureInit();
     int index = -1;
     if (level == 1) {
         // By name: "X:".
@@ -364,6 +292,8 @@ APIRET DosQFSAttach(const std::string& device, std::uint16_t ordinal, std::uint1
         index = std::toupper(static_cast<unsigned char>(device[0])) - 'A';
     } else if (level == 2) {
         // By ordinal: the n-th mapped drive, from 1.
+        Guard g(Lock());
+        EnsureInit();
         int n = 0;
         for (int i = 0; i < 26 && index < 0; ++i) {
             if (DriveAt(i) && ++n == ordinal) index = i;
@@ -372,20 +302,32 @@ APIRET DosQFSAttach(const std::string& device, std::uint16_t ordinal, std::uint1
     } else {
         return ERROR_INVALID_LEVEL;
     }
-    const Drive* d = DriveAt(index);
-    if (!d) return ERROR_INVALID_DRIVE;
+    DriveView v;
+    if ((rc = ViewDrive(index, v)) != NO_ERROR) return rc;
     info = FsAttachInfo{};
     info.deviceName = std::string(1, static_cast<char>('A' + index)) + ":";
-    if (d->attached) {
-        info.iType = d->fsdName == "LOCAL" ? 3 : 4;
-        info.fsdName = d->fsdName;
-        info.fsaData = ToCodePage(d->remoteData, 255);
+    if (v.attached) {
+        info.iType = v.fsdName == "LOCAL" ? 3 : 4;
+        info.fsdName = v.fsdName;
+        info.fsaData = ToCodePage(v.remoteData, 255);
+        if (v.remote) {
+            if (const int e = BoundedRootCheck(v.root)) return RemoteError(e, true);
+            return NO_ERROR;
+        }
+        Guard g(Lock());
         struct stat st {};
-        if (::stat(d->root.c_str(), &st) != 0) return ERROR_NOT_READY;
+        if (::stat(v.root.c_str(), &st) != 0) return ERROR_NOT_READY;
         return NO_ERROR;
     }
     MountEntry m;
-    if (!MountOf(d->root, m)) return ERROR_NOT_READY;
+    if (v.remote) {
+        // A drive of the host's own table on a network file system.
+        if (!MountByPath(v.root, ReadMountInfo(), m)) return ERROR_NOT_READY;
+        if (const int e = BoundedRootCheck(v.root)) return RemoteError(e, true);
+    } else {
+        Guard g(Lock());
+        if (!MountOf(v.root, m)) return ERROR_NOT_READY;
+    }
     info.fsdName = FsdNameOfType(m.fsType);
     if (IsRemoteType(m.fsType)) {
         info.iType = 4;
@@ -393,67 +335,5 @@ APIRET DosQFSAttach(const std::string& device, std::uint16_t ordinal, std::uint1
     } else {
         info.iType = 3;
     }
-    return NO_ERROR;
-}
-
-APIRET DosFSAttach(const std::string& device, const std::string& fsd, const std::string& data,
-                   std::uint16_t flag)
-{
-    APIRET rc = NO_ERROR;
-    if (Injected("DosFSAttach", rc)) return rc;
-    Guard g(Lock());
-    EnsureInit();
-    if (device.size() != 2 || device[1] != ':' || !std::isalpha(static_cast<unsigned char>(device[0])))
-        return ERROR_INVALID_DRIVE;
-    const int index = std::toupper(static_cast<unsigned char>(device[0])) - 'A';
-    const std::string driver = UpperAscii(fsd);
-    const bool known = driver == "LOCAL" || driver == "SSHFS" || driver == "LAN" || driver == "SMB" ||
-                       driver == "CIFS" || driver == "NFS";
-    if (flag == FS_DETACH) {
-        Drive* d = DriveAt(index);
-        if (!d) return ERROR_INVALID_DRIVE;
-        if (!known) return ERROR_INVALID_FSD_NAME;
-        if (!d->attached) return ERROR_ACCESS_DENIED;  // a drive of the table is no attachment
-        if (std::string(Family(driver)) != Family(d->fsdName)) return ERROR_INVALID_FSD_NAME;
-        if (index == CurrentDriveIndex()) return ERROR_CURRENT_DIRECTORY;
-        if (!d->mountDir.empty()) {
-            int status = 0;
-            const bool fuse = d->fsdName == "SSHFS";
-            const int e = fuse ? RunHelper({"fusermount3", "-u", d->mountDir}, status)
-                               : RunHelper({"umount", d->mountDir}, status);
-            if (fuse && (e != 0 || status != 0)) {
-                if (RunHelper({"fusermount", "-u", d->mountDir}, status) != 0) status = 1;
-            } else if (e != 0) {
-                return Os2ErrorFromErrno(e, false);
-            }
-            if (status != 0) return ERROR_SHARING_VIOLATION;  // busy: files open on it
-            ::rmdir(d->mountDir.c_str());
-            d->mountDir.clear();
-        }
-        *d = Drive{};
-        return NO_ERROR;
-    }
-    if (flag != FS_ATTACH) return ERROR_INVALID_PARAMETER;
-    if (!known) return ERROR_INVALID_FSD_NAME;
-    if (DriveAt(index)) return ERROR_ALREADY_ASSIGNED;
-    Drive fresh;
-    if (driver == "LOCAL") {
-        // Like SUBST: a host directory, or a directory on another drive.
-        std::string host;
-        if (!data.empty() && data[0] == '/') host = data;
-        else if ((rc = Os2HostPath(data, host)) != NO_ERROR) return rc;
-        char real[PATH_MAX];
-        if (!::realpath(host.c_str(), real)) return Os2ErrorFromErrno(errno, true);
-        struct stat st {};
-        if (::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-        fresh.root = real;
-        fresh.remoteData = data;
-    } else if ((rc = MountRemote(driver == "SMB" || driver == "CIFS" ? "LAN" : driver, data, fresh)) != NO_ERROR) {
-        return rc;
-    }
-    fresh.mapped = true;
-    fresh.attached = true;
-    fresh.fsdName = driver;
-    DriveSlot(index) = std::move(fresh);
     return NO_ERROR;
 }

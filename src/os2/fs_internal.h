@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,8 +23,9 @@ namespace os2fs {
 std::recursive_mutex& Lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// True (with rc set) when a simulated failure is due for this call.
-bool Injected(const char* call, APIRET& rc);
+// True (with rc set) when a simulated failure is due for this call. detail is a
+// second name the failure may be aimed at (a device request: "DSK_WRITETRACK").
+bool Injected(const char* call, APIRET& rc, const char* detail = nullptr);
 
 // ---- Names ----------------------------------------------------------------------
 
@@ -55,6 +58,8 @@ struct Drive {
     std::string remoteData;  // remote name of an attached drive
     std::string mountDir;    // private mount directory made by the layer ("" = none)
     bool attached = false;
+    bool configured = false; // given by KYP_DRIVES (may be detached; never unmounted)
+    bool remote = false;     // on a network file system: queries are bounded in time
     std::vector<std::string> curHost;   // current directory below the root, host names
     std::vector<std::string> curShown;  // the same as shown
 };
@@ -75,7 +80,32 @@ struct MountEntry {
 };
 bool MountOf(const std::string& hostPath, MountEntry& entry);
 std::vector<MountEntry> ReadMountInfo();
+// The mount holding a host path, found by its path alone (no call reaches the file
+// system, so a dead server cannot hold it up); false when none is known.
+bool MountByPath(const std::string& hostPath, const std::vector<MountEntry>& mounts, MountEntry& entry);
+bool IsRemoteType(const std::string& fsType);
+// The driver name DosQFSAttach reports for a host file-system type ("EXT4", "SSHFS").
+std::string FsdNameOfType(const std::string& fsType);
+
+// ---- Attachments (fs_attach.cpp) --------------------------------------------------
+
+// Unmounts what the layer mounted for the drive (lazily when it is busy: the table is
+// being rebuilt) and forgets the drive.
 void ReleaseAttachment(Drive& d);
+// Releases the mounts that runs killed before they could do it themselves left in the
+// private mount directory.
+void CleanDeadRuns();
+// Runs work (host calls on copies of what it needs, never the layer's state) on a
+// helper thread and waits for it at most limitMs. False when it did not finish: the
+// work goes on alone and is dropped when it ends. While the work of an earlier call
+// with the same key still runs, a call fails at once, so a dead server gathers no
+// threads. err: what work returned (an errno value, 0 for success).
+bool BoundedHostCall(const std::string& key, const std::function<int()>& work, int& err, int limitMs);
+// The time a query of a remote drive may take before the drive counts as not ready.
+constexpr int kRemoteQueryMs = 3000;
+// An errno value of a call on a remote drive as an OS/2 code: a server that is gone
+// or does not answer makes the drive not ready (21).
+APIRET RemoteError(int err, bool pathContext);
 
 // ---- Paths ----------------------------------------------------------------------
 
@@ -168,6 +198,37 @@ bool FileHandleInfo(HFILE hf, HandleInfo& info);  // false when the handle is no
 bool IsDevicePath(const std::string& name);
 // Test switch: the block copy uses read and write only.
 bool CopyRangeDisabled();
+// Files of this process open on a drive.
+int FilesOpenOnDrive(int drive);
+
+// ---- Direct access (fs_dasd.cpp) ------------------------------------------------
+
+// A drive's device or image file held open by DosOpen with OPEN_FLAGS_DASD.
+struct DasdHandle {
+    std::string path;          // the device or image file of the drive table
+    int drive = -1;
+    bool blockDevice = false;
+    bool writeProtected = false;  // the medium cannot be written (19)
+    bool readAccess = false;      // opened for reading only (writes give 5)
+    bool locked = false;          // DSK_LOCKDRIVE
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::uint64_t size = 0;       // bytes
+    bool haveGeometry = false;    // the medium's geometry below was read
+    std::uint16_t bytesPerSector = 0, sectorsPerTrack = 0, heads = 0;
+    std::uint64_t totalSectors = 0;
+};
+// Opens the drive's device or image: exclusive, 108 when another holder has it (or a
+// block device is mounted), 50 when the drive has none, 21 when it is not there.
+APIRET OpenDasd(int drive, bool readOnly, int& fd, std::shared_ptr<DasdHandle>& handle);
+// 21 when the image or device opened is no longer the drive's (removed, replaced).
+APIRET DasdPresent(const DasdHandle& h);
+// The direct-access state of a handle (null when the handle is not a drive) and its
+// descriptor (-1 when the handle is not open).
+std::shared_ptr<DasdHandle> DasdOf(HFILE hf, int& fd);
+// DosDevIOCtl category 8.
+APIRET DiskIOCtl(void* data, std::size_t dataSize, const void* parms, std::size_t parmSize,
+                 std::uint16_t function, HFILE hf);
 
 // ---- Extended attributes ----------------------------------------------------------
 

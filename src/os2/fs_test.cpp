@@ -32,12 +32,12 @@ std::recursive_mutex& Lock()
     return lock;
 }
 
-bool Injected(const char* call, APIRET& rc)
+bool Injected(const char* call, APIRET& rc, const char* detail)
 {
     Guard g(Lock());
     PendingFailure& p = Pending();
     if (p.count <= 0) return false;
-    if (!p.call.empty() && p.call != call) return false;
+    if (!p.call.empty() && p.call != call && !(detail && p.call == detail)) return false;
     if (p.skip > 0) {
         --p.skip;
         return false;

@@ -9,8 +9,9 @@
 
 // The next n calls of the file-system layer fail with code and do nothing (the
 // handle of a failing DosClose or DosFindClose is still released). call restricts
-// the failure to calls of that name ("DosWrite"); after lets that many matching
-// calls pass first. DosCreateThread takes part too, so that a thread that cannot be
+// the failure to calls of that name ("DosWrite"), or to one device request
+// ("DSK_WRITETRACK" fails only track writes of DosDevIOCtl); after lets that many
+// matching calls pass first. DosCreateThread takes part too, so that a thread that cannot be
 // started can be shown.
 void Os2FailNextCalls(int n, APIRET code, std::string_view call = {}, int after = 0);
 // Ends every pending simulated failure.

@@ -24,8 +24,13 @@ struct DriveInfo {
 };
 // 15 when the letter is not mapped.
 APIRET Os2QueryDrive(std::uint16_t drive, DriveInfo& info);
-// The drive holding the host's "/" (else the first mapped drive); 0 when none is mapped.
+// The drive holding the host's "/" (else the first drive of the table, else the first
+// mapped drive); 0 when none is mapped.
 std::uint16_t Os2BootDrive();
+// Unmounts everything DosFSAttach mounted in this run and removes the private mount
+// directories: the process is ending (exit, DosExit, an end signal). A mount still in
+// use is detached lazily. Calling it again does nothing.
+void Os2ReleaseAttachments();
 
 // OS/2 path (relative ones against the drive's current directory) to the host path
 // of the object it names; the object need not exist, its directory must.

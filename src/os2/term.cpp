@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "os2/os2host.h"
 #include "os2/term_internal.h"
 
 namespace {
@@ -362,6 +363,7 @@ void Watcher()
         } else if (c == 'E') {
             const int sig = g_endSignal.load();
             os2term::RunExitListOnce(TC_KILLPROCESS);
+            Os2ReleaseAttachments();
             TermStop();
             RaiseDefault(sig);
         }
@@ -373,6 +375,7 @@ void AtExit()
     if (g_virtual.load() || !g_started.load())
         return;
     os2term::RunExitListOnce(0);
+    Os2ReleaseAttachments();
     TermStop();
 }
 

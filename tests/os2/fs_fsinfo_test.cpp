@@ -65,6 +65,11 @@ TEST_F(FsInfoTest, AttachedFileSystems)
     ASSERT_EQ(DosQCurDisk(drive, map), 0);
     EXPECT_TRUE(map & (1u << 16));
     EXPECT_EQ(DosFSAttach("Q:", "LOCAL", "D:\\SHARED", FS_ATTACH), ERROR_ALREADY_ASSIGNED);
+    // The attach data as the OS/2 call carries it: a count, the name, a zero byte.
+    ASSERT_EQ(DosFSAttach("S:", "LOCAL", std::string("\x01\x00", 2) + "D:\\SHARED" + '\0', FS_ATTACH), 0);
+    ASSERT_EQ(DosQFSAttach("S:", 0, 1, info), 0);
+    EXPECT_EQ(info.fsaData, "D:\\SHARED");
+    ASSERT_EQ(DosFSAttach("S:", "LOCAL", "", FS_DETACH), 0);
     EXPECT_EQ(DosFSAttach("C:", "LOCAL", "", FS_DETACH), ERROR_ACCESS_DENIED);  // a table drive
     EXPECT_EQ(DosFSAttach("Q:", "NFS", "", FS_DETACH), ERROR_INVALID_FSD_NAME);
     ASSERT_EQ(DosFSAttach("Q:", "LOCAL", "", FS_DETACH), 0);
@@ -75,7 +80,7 @@ TEST_F(FsInfoTest, AttachedFileSystems)
     EXPECT_EQ(DosFSAttach("R:", "LAN", "no-backslashes", FS_ATTACH), ERROR_BAD_NETPATH);
     EXPECT_EQ(DosFSAttach("R:", "SSHFS", "-oProxyCommand=evil:x", FS_ATTACH), ERROR_INVALID_PARAMETER);
     if (!HaveTool("sshfs")) {
-        EXPECT_EQ(DosFSAttach("R:", "SSHFS", "user@host:/srv", FS_ATTACH), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(DosFSAttach("R:", "SSHFS", "user@host:/srv", FS_ATTACH), ERROR_NOT_SUPPORTED);
     }
     EXPECT_EQ(DosQCurDisk(drive, map), 0);
     EXPECT_FALSE(map & (1u << 17));  // nothing attached by the failures
