@@ -289,8 +289,11 @@ APIRET AppTypeOfCommand(const Command& cmd, std::uint16_t& appType)
 {
     if (cmd.shell && !cmd.shellText.empty()) {
         // CMD.EXE /C PROG.EXE ...: what the session is depends on the program named.
+        // The text is the shell's: a word with "/" is a host path.
+        const std::string word = FirstShellWord(cmd.shellText);
         std::string named;
-        if (FindProgram(FirstShellWord(cmd.shellText), named) == NO_ERROR &&
+        const APIRET found = word.find('/') != std::string::npos ? FindHostProgram(word, named) : FindProgram(word, named);
+        if (found == NO_ERROR &&
             AppTypeOfFile(named, appType) == NO_ERROR && appType == FAPPTYP_WINDOWAPI)
             return NO_ERROR;
         appType = FAPPTYP_WINDOWCOMPAT;

@@ -105,12 +105,13 @@ bool StartInTmux(Place place, const STARTDATA& sd, const Command& cmd, const std
             argv.push_back("-d");
         if (window)
             argv.insert(argv.end(), {"-n", TmuxLiteral(title)});
-        if (!pane.empty()) {
-            // A new window goes right after this one; a pane splits this program's.
-            if (window)
-                argv.push_back("-a");
+        // A pane splits this program's; a new window goes right after this one (tmux
+        // takes a window, not a pane, as its place: the current one, found through
+        // TMUX_PANE).
+        if (window)
+            argv.push_back("-a");
+        else if (!pane.empty())
             argv.insert(argv.end(), {"-t", pane});
-        }
         for (const std::string& e : sd.Environment)
             argv.insert(argv.end(), {"-e", e});
         argv.push_back("--");
