@@ -680,8 +680,9 @@ APIRET RunInOwnScreen(const Command& cmd, const std::vector<std::string>* enviro
 
     const int tty = STDIN_FILENO;
     // Only a program that owns the terminal can lend it; otherwise the child stays in
-    // this program's process group, as any child does.
-    const bool handOff = ::isatty(tty) && ::tcgetpgrp(tty) == ::getpgrp();
+    // this program's process group, as any child does. A program on the virtual
+    // terminal of the tests never lends the real one.
+    const bool handOff = !os2term::VirtualMode() && ::isatty(tty) && ::tcgetpgrp(tty) == ::getpgrp();
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (handOff) {

@@ -26,8 +26,8 @@
 // shows mangled, as the host name of that file. Anything else is passed unchanged.
 // A file name put into an argument text goes through QuoteArgument; one put into the
 // "/C" text of the command processor goes through QuoteForShell (the shell parses that
-// text; the name must reach it quoted). A name the layer shows mangled exists under
-// another host name: only QuoteArgument words are translated back.
+// text; the name must reach it quoted). The "/C" text goes to the shell as UTF-8 and
+// is not translated further: a name the layer shows mangled cannot be given there.
 #pragma once
 
 #include <cstdint>
@@ -185,7 +185,8 @@ struct STARTDATA {
 // Before tmux, screen or a terminal emulator is asked, the program is checked to exist
 // and to be runnable (2, 5, 191 as DosExecPgm), because they report success even when
 // the program then cannot start. sessionId counts the sessions started by this run;
-// processId is the new process (0 when tmux or screen started it and did not say).
+// processId is the new process (0 for a screen window, and for a session that ran in
+// the program's own screen, which has ended when the call returns).
 APIRET DosStartSession(const STARTDATA& startData, std::uint16_t& sessionId, PID& processId);
 
 // ---- Argument texts (layer helpers, not OS/2 calls) --------------------------------------

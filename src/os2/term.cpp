@@ -43,13 +43,13 @@ constexpr const char* kShapeReset = "\x1b[0 q";
 // Cancels an escape sequence the renderer may have been cut off in.
 constexpr const char* kCancel = "\x18";
 // What a child program may have left on: its alternate screen (left without moving
-// the user's saved cursor), attributes, application cursor and keypad modes,
-// bracketed paste, focus and mouse reports of every kind, a scroll region, insert
-// and origin modes, and a line-drawing character set.
+// the user's saved cursor), a scroll region (reset with the cursor kept where it is),
+// attributes, application cursor and keypad modes, bracketed paste, focus and mouse
+// reports of every kind, insert mode, and a line-drawing character set.
 constexpr const char* kChildLeftovers =
-    "\x1b[?1047l\x1b[0m\x1b[?1l\x1b>\x1b[?2004l\x1b[?1004l"
+    "\x1b[?1047l\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?1l\x1b>\x1b[?2004l\x1b[?1004l"
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
-    "\x1b[r\x1b[4l\x1b[?6l\x1b(B";
+    "\x1b[4l\x1b(B";
 
 constexpr std::uint16_t TC_KILLPROCESS = 3;
 
