@@ -12,14 +12,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "os2/codepage.h"
 #include "os2/exec_internal.h"
@@ -109,9 +107,9 @@ std::vector<std::string> PathDirectories(const std::string& cwd)
     return dirs;
 }
 
-// Looks name up in a host directory: exactly first, then (noCase) without regard to
-// case among the names as the layer shows them. A match that may not run is kept in
-// fallback and the search goes on, as execvp does.
+// Looks name up in a host directory: exactly, or (noCase) without regard to case among
+// the names as the layer shows them. A match that may not run is kept in fallback and
+// the search goes on, as execvp does.
 bool FindInDirectory(const std::string& dir, const std::string& shownName, bool noCase, std::string& found,
                      std::string& fallback)
 {
@@ -310,9 +308,9 @@ void ShellArguments(const std::string& arguments, Command& cmd)
 
 // The child's report through the status pipe.
 struct Report {
-    int kind = 0;  // 1: the process id in a (detached starts); 2: a failure
-    int stage = 0;
-    int err = 0;
+    int kind = 0;   // kReportPid: a detached start's process id (in stage); kReportFailure
+    int stage = 0;  // where it failed
+    int err = 0;    // errno
 };
 enum : int { kReportPid = 1, kReportFailure = 2 };
 enum : int { kStageChdir = 1, kStageExec = 2, kStageSetup = 3 };

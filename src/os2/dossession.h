@@ -80,15 +80,17 @@ struct RESULTCODES {
 //
 // What the caller does around an EXEC_SYNC call (RunShell):
 //   - SuspendWorkers() before: the keyboard, mouse and clock threads stop at the top
-//     of their next round. Not needed for the terminal (see above) but it saves their
-//     polling for the child's whole run, and a clock tick drawn meanwhile would only be
-//     repainted afterwards.
-//   - KbdSetStatus to ASCII mode and mouse events off, if it wants that state kept
-//     afterwards too; the layer gives the child the user's modes either way and sets
+//     of their next round (DosSleep), holding no semaphore. The terminal does not need
+//     it (see above), but the workers then do not poll for the child's whole run.
+//   - KbdSetStatus to ASCII mode and mouse events off only if it wants that state
+//     afterwards too: the layer gives the child the user's modes either way and sets
 //     back exactly the modes it found.
-//   - ResumeWorkers() after, then its own state: binary mode, its cursor, the screen it
-//     saved. Keys typed while the child ran belong to the child; keys that were queued
-//     before the call stay queued.
+//   - ResumeWorkers() after, then its own state: binary mode, its cursor, the screen
+//     it saved. Keys typed while the child ran belonged to the child; keys queued
+//     before the call are still queued.
+// The child writes to the user's screen, not to the program's cells: what the caller
+// draws into the program's screen just before the call (a banner for the command
+// processor) is not seen while the child runs; it is there again afterwards.
 // Only one EXEC_SYNC child runs at a time; a second caller waits for the first.
 //
 // Returns 0 when the child ran (result says how it ended), else the OS/2 code of why it
