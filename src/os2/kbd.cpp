@@ -5,7 +5,8 @@
 // when a sequence is incomplete) and moves the decoded keys and mouse events into
 // the layer's two queues. KbdCharIn and MouReadEventQue only take from the queues, so
 // a key is decoded the moment it arrives, whoever polls for it and however slowly.
-// In the user's own mode (a child program has the terminal) the reader does not read.
+// In the user's own mode, and while it is paused (a child program has the terminal),
+// the reader does not read.
 #include "os2/kbd.h"
 
 #include <algorithm>
@@ -50,6 +51,9 @@ std::uint16_t g_locks = 0;  // lock bits set with KbdSetStatus
 std::thread g_reader;
 std::atomic<bool> g_readerStop{false};
 TermBackend* g_readerBackend = nullptr;
+std::atomic<bool> g_readerPaused{false};
+bool g_readerParked = false;   // g_inMutex: the reader waits outside every read
+bool g_readerRunning = false;  // g_inMutex
 
 std::set<HKBD> g_kbdHandles;
 HKBD g_nextKbd = 1;
@@ -108,9 +112,12 @@ void ReaderLoop(TermBackend* backend)
 {
     std::string buffer(4096, '\0');
     while (!g_readerStop) {
-        if (!os2term::IsRaw()) {
+        if (!os2term::IsRaw() || g_readerPaused) {
             std::unique_lock<std::mutex> lock(g_inMutex);
+            g_readerParked = true;
+            g_inCv.notify_all();
             g_inCv.wait_for(lock, std::chrono::milliseconds(200));
+            g_readerParked = false;
             continue;
         }
         int timeout = -1;
@@ -167,7 +174,17 @@ void InputStart(TermBackend* backend)
     }
     g_readerStop = false;
     g_readerBackend = backend;
-    g_reader = std::thread(ReaderLoop, backend);
+    {
+        std::lock_guard<std::mutex> lock(g_inMutex);
+        g_readerRunning = true;
+    }
+    g_reader = std::thread([backend] {
+        ReaderLoop(backend);
+        std::lock_guard<std::mutex> lock(g_inMutex);
+        g_readerRunning = false;
+        g_readerParked = false;
+        g_inCv.notify_all();
+    });
 }
 
 void InputStop()
@@ -180,6 +197,27 @@ void InputStop()
     g_inCv.notify_all();
     g_reader.join();
     g_readerBackend = nullptr;
+}
+
+void InputPause()
+{
+    g_readerPaused = true;
+    // A read that waits ends at the wake-up; whatever it got was typed before.
+    if (g_readerBackend)
+        g_readerBackend->Wake();
+    std::unique_lock<std::mutex> lock(g_inMutex);
+    g_inCv.notify_all();
+    g_inCv.wait(lock, [] { return g_readerParked || !g_readerRunning; });
+}
+
+void InputResume()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_inMutex);
+        g_readerPaused = false;
+        g_decoder.Reset();
+    }
+    g_inCv.notify_all();
 }
 
 void InputReset()

@@ -43,11 +43,20 @@ constexpr const char* kScreenLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr const char* kShapeReset = "\x1b[0 q";
 // Cancels an escape sequence the renderer may have been cut off in.
 constexpr const char* kCancel = "\x18";
+// What a child program may have left on: its alternate screen (left without moving
+// the user's saved cursor), a scroll region (reset with the cursor kept where it is),
+// attributes, application cursor and keypad modes, bracketed paste, focus and mouse
+// reports of every kind, insert mode, and a line-drawing character set.
+constexpr const char* kChildLeftovers =
+    "\x1b[?1047l\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?1l\x1b>\x1b[?2004l\x1b[?1004l"
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
+    "\x1b[4l\x1b(B";
 
 constexpr std::uint16_t TC_KILLPROCESS = 3;
 
 std::mutex g_lifeMutex;  // TermStart / TermStop
 std::mutex g_modeMutex;  // raw and mouse modes
+std::mutex g_loanMutex;  // one child program has the terminal at a time
 TermBackend* g_installed = nullptr;
 std::atomic<TermBackend*> g_current{nullptr};
 std::atomic<bool> g_started{false};
@@ -547,6 +556,41 @@ void WriteDirect(const std::string& bytes)
     TermBackend* backend = g_started ? g_current.load() : nullptr;
     if (backend && !g_silenced)
         backend->Write(bytes);
+}
+
+TerminalLoan::TerminalLoan()
+{
+    g_loanMutex.lock();
+    active_ = g_started.load() && g_current.load() != nullptr;
+    if (!active_)
+        return;
+    wasRaw_ = g_raw.load();
+    wasShown_ = RendererShown();
+    InputPause();
+    SetRaw(false);
+    RendererLeave();
+}
+
+TerminalLoan::~TerminalLoan()
+{
+    if (active_) {
+        TermBackend* backend = g_current.load();
+        if (backend && g_started) {
+            Send(backend, kChildLeftovers);
+            {
+                // The child may have changed the line mode: set the user's again,
+                // whatever the layer last sent.
+                std::lock_guard<std::mutex> lock(g_modeMutex);
+                backend->SetRawMode(false);
+            }
+            if (wasRaw_)
+                SetRaw(true);
+            if (wasShown_)
+                RendererEnter();
+        }
+        InputResume();
+    }
+    g_loanMutex.unlock();
 }
 
 bool VirtualMode()

@@ -8,6 +8,7 @@
 //                 Kbd* and Mou* calls.
 //   dosproc.cpp   threads, semaphores, sleeps, exit list, time; the cancellation of a
 //                 virtual program run (vterm::RunProgram).
+//   dosexec.cpp   child programs; they borrow the terminal through TerminalLoan.
 //   vterm.cpp     the virtual backend and the test-side controls.
 //
 // Lock order: a thread holds at most one of the screen, renderer-output, input,
@@ -36,6 +37,24 @@ void WriteDirect(const std::string& bytes);
 // A virtual backend is in use (tests): no signal handlers, no process exit.
 bool VirtualMode();
 void SetVirtualMode(bool on);
+// A child program has the terminal while one of these lives (one at a time; a second
+// waits): from construction the terminal is in the user's modes and on the user's
+// screen, the reader is parked and nothing is drawn; at destruction whatever the child
+// left (alternate screen, mouse reports, cursor and keypad modes, scroll region, line
+// mode) is reset, the program's modes are set again and, when the program's screen was
+// shown before, it comes back repainted. Does nothing to a terminal not started.
+class TerminalLoan {
+public:
+    TerminalLoan();
+    ~TerminalLoan();
+    TerminalLoan(const TerminalLoan&) = delete;
+    TerminalLoan& operator=(const TerminalLoan&) = delete;
+
+private:
+    bool active_ = false;
+    bool wasRaw_ = false;
+    bool wasShown_ = false;
+};
 // ---- vio.cpp ------------------------------------------------------------------------
 void ScreenReset();
 // The renderer sends to this backend (nullptr: nothing is sent).
@@ -61,6 +80,11 @@ void SetCritOwner(std::uint16_t tid);
 void InputStart(TermBackend* backend);
 void InputStop();
 void InputReset();
+// The reader stops reading the terminal: returns once it is out of every read (keys it
+// read before stay queued). InputResume lets it read again, with the decoder's partial
+// sequence forgotten (the bytes after it went to someone else).
+void InputPause();
+void InputResume();
 // Puts a key straight into the key queue (vterm::TypeKey).
 void InjectKey(std::uint8_t ch, std::uint8_t scan, std::uint16_t shift);
 // No undecoded bytes, no incomplete sequence, no queued key or mouse event, and the
