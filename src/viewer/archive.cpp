@@ -245,10 +245,13 @@ APIRET ReadArchiveEntries(const ArchiveSource& source, int kind, ArchiveListing&
     listing = ArchiveListing{};
     listing.kind = kind;
     ByteReader reader(source);
+    if (!toLocal) {
+        toLocal = ArchiveLocalTime;
+    }
     switch (kind) {
     case ArcZip: WalkZip(reader, listing); break;
-    case ArcLzh: WalkLzh(reader, listing, toLocal ? toLocal : ArchiveLocalTime); break;
-    case ArcArj: WalkArj(reader, listing); break;
+    case ArcLzh: WalkLzh(reader, listing, toLocal); break;
+    case ArcArj: WalkArj(reader, listing, toLocal); break;
     case ArcZoo: WalkZoo(reader, listing); break;
     default: listing.kind = ArcNone; return ERROR_INVALID_PARAMETER;
     }

@@ -79,7 +79,7 @@ int RecognizeArchive(const ArchiveSource& source);
 // walk could not list a single member of a damaged archive: the caller shows "Can't read
 // archive structure" and opens the file in the viewer); the read's own error when a
 // failing read left nothing to list; ERROR_INVALID_PARAMETER for an unknown kind.
-// Unix times of the archive (LZH) are packed by toLocal.
+// Unix times of the archive (LZH level 2, ARJ from Unix hosts) are packed by toLocal.
 APIRET ReadArchiveEntries(const ArchiveSource& source, int kind, ArchiveListing& listing,
                           ArchiveTimeFn toLocal = ArchiveLocalTime);
 

@@ -1,6 +1,7 @@
 // ARJ: a main header, then one header per member followed by its data, then a header
 // of basic size 0. Every header is the id 0xEA60, a basic header of at most 2,600 bytes
-// with its CRC-32, and a chain of extended headers that ends at a size of 0.
+// with its CRC-32, and a chain of extended headers that ends at a size of 0. The basic
+// header's host decides whether its time is in DOS or in Unix form.
 #include "viewer/archive_internal.h"
 
 namespace archive_detail {
@@ -10,6 +11,8 @@ namespace {
 constexpr std::uint16_t kId = 0xEA60;
 constexpr std::size_t kMaxBasic = 2600;
 constexpr std::size_t kFirstMin = 30;  // the fixed fields before the name
+// Writers on these hosts store the last-write time as a Unix time, others in DOS form.
+constexpr std::uint8_t kHostUnix = 2, kHostNext = 8;
 
 std::string MethodText(unsigned method)
 {
@@ -57,7 +60,7 @@ Header ReadHeader(ByteReader& reader, std::uint64_t& pos, std::string& basic)
 
 }  // namespace
 
-void WalkArj(ByteReader& reader, ArchiveListing& listing)
+void WalkArj(ByteReader& reader, ArchiveListing& listing, ArchiveTimeFn toLocal)
 {
     std::uint64_t pos = 0;
     std::string basic;
@@ -79,8 +82,12 @@ void WalkArj(ByteReader& reader, ArchiveListing& listing)
         const auto* b = reinterpret_cast<const std::uint8_t*>(basic.data());
         ArchiveMember member;
         member.method = MethodText(b[5]);
-        member.time = U16(b + 8);
-        member.date = U16(b + 10);
+        if (b[3] == kHostUnix || b[3] == kHostNext) {
+            toLocal(U32(b + 8), member.date, member.time);
+        } else {
+            member.time = U16(b + 8);
+            member.date = U16(b + 10);
+        }
         member.packedSize = U32(b + 12);
         member.originalSize = U32(b + 16);
         member.name = ZeroEnded(b + b[0], basic.size() - b[0]);

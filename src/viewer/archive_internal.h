@@ -68,7 +68,7 @@ void Damage(ArchiveListing& listing, const ByteReader& reader);
 // The walks; each fills listing and sets the damage when it stops early.
 void WalkZip(ByteReader& reader, ArchiveListing& listing);
 void WalkLzh(ByteReader& reader, ArchiveListing& listing, ArchiveTimeFn toLocal);
-void WalkArj(ByteReader& reader, ArchiveListing& listing);
+void WalkArj(ByteReader& reader, ArchiveListing& listing, ArchiveTimeFn toLocal);
 void WalkZoo(ByteReader& reader, ArchiveListing& listing);
 
 // LZH recognition: a complete member header at pos with a level of 0 to 2 whose

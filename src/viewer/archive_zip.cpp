@@ -318,7 +318,10 @@ void WalkZip(ByteReader& reader, ArchiveListing& listing)
     Directory dir;
     if (FindDirectory(reader, dir)) {
         WalkCentral(reader, dir, listing);
-        return;
+        if (!listing.damaged || !listing.members.empty()) {
+            return;
+        }
+        listing = ArchiveListing{ArcZip};  // a directory of which nothing can be read is none
     }
     WalkLocal(reader, listing);
 }
