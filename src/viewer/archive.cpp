@@ -175,8 +175,13 @@ void PackCivil(int year, unsigned month, unsigned day, unsigned hours, unsigned 
 
 void ArchiveUtcTime(std::int64_t unixTime, FDATE& date, FTIME& time)
 {
-    // Days to a civil date (proleptic Gregorian), valid for the whole 64-bit range used.
-    const std::int64_t days = unixTime >= 0 ? unixTime / 86400 : (unixTime - 86399) / 86400;
+    constexpr std::int64_t k1980 = 315532800, k2108 = 4354819200;
+    if (unixTime < k1980 || unixTime >= k2108) {
+        PackCivil(unixTime < k1980 ? 1979 : 2108, 1, 1, 0, 0, 0, date, time);
+        return;
+    }
+    // Days to a civil date (proleptic Gregorian).
+    const std::int64_t days = unixTime / 86400;
     const std::int64_t secs = unixTime - days * 86400;
     std::int64_t z = days + 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -186,9 +191,8 @@ void ArchiveUtcTime(std::int64_t unixTime, FDATE& date, FTIME& time)
     const std::int64_t mp = (5 * doy + 2) / 153;
     const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
     const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    const std::int64_t year = yoe + era * 400 + (month <= 2);
-    const int y = year < 0 ? -1 : year > 9999 ? 9999 : static_cast<int>(year);
-    PackCivil(y, month, day, static_cast<unsigned>(secs / 3600), static_cast<unsigned>(secs / 60 % 60),
+    const auto year = static_cast<int>(yoe + era * 400 + (month <= 2));
+    PackCivil(year, month, day, static_cast<unsigned>(secs / 3600), static_cast<unsigned>(secs / 60 % 60),
               static_cast<unsigned>(secs % 60), date, time);
 }
 
@@ -196,7 +200,7 @@ void ArchiveLocalTime(std::int64_t unixTime, FDATE& date, FTIME& time)
 {
     // Beyond these the calendar of the packed form is left anyway; localtime would only
     // be asked for years it may not handle.
-    constexpr std::int64_t kBefore1980 = 315532800 - 86400 * 2;
+    constexpr std::int64_t kBefore1980 = 315532800 - 86400 * 2;  // a day of time zones either side
     constexpr std::int64_t kAfter2107 = 4354819200 + 86400 * 2;
     if (unixTime < kBefore1980 || unixTime > kAfter2107) {
         ArchiveUtcTime(unixTime, date, time);

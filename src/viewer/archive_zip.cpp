@@ -321,7 +321,8 @@ void WalkZip(ByteReader& reader, ArchiveListing& listing)
         if (!listing.damaged || !listing.members.empty()) {
             return;
         }
-        listing = ArchiveListing{ArcZip};  // a directory of which nothing can be read is none
+        listing = ArchiveListing{};  // a directory of which nothing can be read is none
+        listing.kind = ArcZip;
     }
     WalkLocal(reader, listing);
 }

@@ -281,7 +281,7 @@ struct ArjEntry {
     std::uint32_t packed = 0;
     FDATE date = 0;
     FTIME time = 0;
-    std::vector<std::string> extended;  // extended headers after the basic header
+    std::vector<std::string> extended{};  // extended headers after the basic header
 };
 
 // One header: id, basic size, basic header, its CRC, the extended headers, size 0.
@@ -352,13 +352,13 @@ struct ZipEntry {
     FTIME time = 0;
     std::uint8_t host = 0;         // 0 MS-DOS, 3 Unix
     bool zip64 = false;            // 0xFFFFFFFF sizes and the ZIP64 extra field
-    std::string extra;             // more extra fields of the central header
+    std::string extra{};           // more extra fields of the central header
 };
 
 struct ZipOptions {
     bool zip64End = false;        // ZIP64 end record and locator
     bool wrapCount = false;       // the 16-bit counts hold the low bits only (no ZIP64)
-    std::string comment;
+    std::string comment{};
 };
 
 inline std::string ZipArchive(const std::vector<ZipEntry>& entries, const ZipOptions& options = {})
