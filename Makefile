@@ -7,7 +7,8 @@ TESTBUILD ?= build-asan
 
 # command -> Debian package that provides it
 TOOLS := cmake:cmake g++:g++ make:make tmux:tmux setfattr:attr getfattr:attr zip:zip \
-         mkfs.fat:dosfstools fsck.fat:dosfstools clang++:clang
+         mkfs.fat:dosfstools fsck.fat:dosfstools clang++:clang unzip:unzip zipinfo:unzip \
+         arj:arj lha:lhasa python3:python3
 HEADERS := /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev \
            /usr/include/benchmark/benchmark.h:libbenchmark-dev
 
