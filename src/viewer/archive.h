@@ -57,7 +57,7 @@ struct ArchiveListing {
     bool damaged = false;                // the walk stopped early ...
     std::uint64_t damagedAfter = 0;      // ... after this many members
     APIRET readError = 0;                // a read that failed stopped the walk (0: none)
-    std::uint64_t steps = 0;             // headers visited, listed or not (deleted ZOO entries)
+    std::uint64_t steps = 0;             // whole headers read, listed or not (deleted ZOO entries)
 };
 
 // Local time of a Unix time (seconds since 1970 UTC), packed; years before 1980 give

@@ -64,21 +64,21 @@ void WalkArj(ByteReader& reader, ArchiveListing& listing, ArchiveTimeFn toLocal)
 {
     std::uint64_t pos = 0;
     std::string basic;
-    ++listing.steps;
     if (ReadHeader(reader, pos, basic) != Header::Good) {
         Damage(listing, reader);  // no main header: the structure cannot be read
         return;
     }
+    ++listing.steps;
     for (;;) {
         const Header header = ReadHeader(reader, pos, basic);
         if (header == Header::End) {
             return;
         }
-        ++listing.steps;
         if (header == Header::Bad) {
             Damage(listing, reader);
             return;
         }
+        ++listing.steps;
         const auto* b = reinterpret_cast<const std::uint8_t*>(basic.data());
         ArchiveMember member;
         member.method = MethodText(b[5]);

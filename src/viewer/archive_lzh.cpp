@@ -194,12 +194,12 @@ void WalkLzh(ByteReader& reader, ArchiveListing& listing, ArchiveTimeFn toLocal)
         if (p[0] == 0) {
             return;  // the end mark
         }
-        ++listing.steps;
         LzhHeader h;
         if (!ParseHeader(reader, pos, h, toLocal)) {
             Damage(listing, reader);
             return;
         }
+        ++listing.steps;
         AddMember(listing, std::move(h.member));
         const std::uint64_t dataPos = pos + h.headerLength;
         if (!reader.Inside(dataPos, h.dataLength)) {

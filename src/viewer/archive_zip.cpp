@@ -186,7 +186,6 @@ void WalkCentral(ByteReader& reader, const Directory& dir, ArchiveListing& listi
 {
     std::uint64_t pos = dir.start;
     while (pos < dir.end) {
-        ++listing.steps;
         const std::uint8_t* p = dir.end - pos >= kCentralSize ? reader.Get(pos, kCentralSize) : nullptr;
         if (!p || U32(p) != kCentralSig) {
             Damage(listing, reader);
@@ -198,6 +197,7 @@ void WalkCentral(ByteReader& reader, const Directory& dir, ArchiveListing& listi
             Damage(listing, reader);
             return;
         }
+        ++listing.steps;
         ArchiveMember member;
         const std::uint16_t flags = U16(p + 8);
         member.method = MethodText(U16(p + 10));
@@ -272,11 +272,11 @@ void WalkLocal(ByteReader& reader, ArchiveListing& listing)
         if (!p || U32(p) != kLocalSig) {
             break;
         }
-        ++listing.steps;
         const std::size_t nameLength = U16(p + 26), extraLength = U16(p + 28);
         if (!(p = reader.Get(pos, kLocalSize + nameLength + extraLength))) {
             break;
         }
+        ++listing.steps;
         ArchiveMember member;
         const std::uint16_t flags = U16(p + 6);
         member.method = MethodText(U16(p + 8));

@@ -330,7 +330,7 @@ inline std::string ArjArchive(const std::vector<ArjEntry>& entries, bool endHead
         Put32(basic, e.packed);
         Put32(basic, e.original);
         Put32(basic, 0);  // file CRC
-        Put16(basic, 0);  // file spec position
+        Put16(basic, 0);  // where the last part of the name starts
         Put16(basic, 0x20);
         Put16(basic, 0);
         basic += e.name + '\0' + '\0';
