@@ -166,6 +166,12 @@ TEST(ArchiveZipToolsTest, ListsWhatZipinfoShows)
            "        z.writestr(zipfile.ZipInfo('\\u00e9t\\u00e9/na\\u00efve.txt', (2024, 2, 29, 23, 59, 58)), b'y' * 99)\n"
            "        z.writestr(zipfile.ZipInfo('plain.txt', (2107, 12, 31, 0, 0, 0)), b'')\n",
            "2024-01-01 00:00:00");
+    // Members beyond 4 GiB cannot be packed here; their headers can be written.
+    const std::uint64_t fiveGiB = 5ull << 30;
+    Spit(s / "big.zip",
+         fixture::ZipArchive({{"big.iso", fiveGiB, fiveGiB - 1000, 8, 0, PackDate(24, 12, 2024), PackTime(18, 30, 2), 0, true},
+                              {"huge.bin", 1ull << 40, 123, 8, 0, PackDate(2, 2, 2002), 0}},
+                             {true}));
     struct Case {
         const char* label;
         std::string command;
@@ -173,6 +179,7 @@ TEST(ArchiveZipToolsTest, ListsWhatZipinfoShows)
     };
     const Case cases[] = {
         {"deflated", "zip -X -q -r plain.zip " + kFiles, "plain.zip"},
+        {"sizes beyond 4 GiB (headers written here)", "true", "big.zip"},
         {"stored", "zip -X -q -0 -r stored.zip " + kFiles, "stored.zip"},
         {"ZIP64 records (zip -fz)", "zip -X -q -fz -r z64.zip " + kFiles, "z64.zip"},
         {"written to a pipe", "zip -X -q -r - " + kFiles + " | cat > pipe.zip", "pipe.zip"},
