@@ -61,7 +61,8 @@ struct ArchiveListing {
 };
 
 // Local time of a Unix time (seconds since 1970 UTC), packed; years before 1980 give
-// 1 January 1980, years after 2107 the last second of 2107.
+// 1 January 1980, years after 2107 the last second of 2107. ArchiveLocalTime uses the
+// C library's local time and is called from one thread at a time (the listing's).
 using ArchiveTimeFn = void (*)(std::int64_t unixTime, FDATE& date, FTIME& time);
 void ArchiveLocalTime(std::int64_t unixTime, FDATE& date, FTIME& time);
 // The same in UTC (tests and fuzzers that must not depend on the time zone).
