@@ -8,7 +8,8 @@ TESTBUILD ?= build-asan
 # command -> Debian package that provides it
 TOOLS := cmake:cmake g++:g++ make:make tmux:tmux setfattr:attr getfattr:attr zip:zip \
          mkfs.fat:dosfstools fsck.fat:dosfstools clang++:clang setfacl:acl mcopy:mtools mdir:mtools \
-         sshfs:sshfs fusermount3:fuse3 ssh-keygen:openssh-client script:bsdutils screen:screen
+         sshfs:sshfs fusermount3:fuse3 ssh-keygen:openssh-client script:bsdutils screen:screen \
+         unzip:unzip zipinfo:unzip arj:arj lha:lhasa python3:python3
 # file -> Debian package (headers, and programs that live outside a user's PATH)
 HEADERS := /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:libgmock-dev \
            /usr/include/benchmark/benchmark.h:libbenchmark-dev /usr/sbin/sshd:openssh-server \

@@ -1,0 +1,13 @@
+// Random bytes read as a ZOO archive (seeds: fuzz/corpus/archive_zoo/); the checks are
+// those of archive_fuzz.h, a fault aborts.
+#include <cstdlib>
+
+#include "archive_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (ArchiveInputFault(data, size, ArcZoo)) {
+        std::abort();
+    }
+    return 0;
+}
