@@ -5,8 +5,10 @@ JOBS     ?= $(shell nproc)
 BUILD    ?= build
 TESTBUILD ?= build-asan
 
-# command -> Debian package that provides it
-TOOLS := cmake:cmake g++:g++ make:make tmux:tmux setfattr:attr getfattr:attr zip:zip \
+# command -> Debian package that provides it. RUN_TOOLS is all that building and running
+# the program needs; TOOLS and HEADERS are what the tests, fuzzers and benchmarks use.
+RUN_TOOLS := cmake:cmake g++:g++ make:make
+TOOLS := tmux:tmux setfattr:attr getfattr:attr zip:zip \
          mkfs.fat:dosfstools fsck.fat:dosfstools clang++:clang setfacl:acl mcopy:mtools mdir:mtools \
          sshfs:sshfs fusermount3:fuse3 ssh-keygen:openssh-client script:bsdutils screen:screen \
          unzip:unzip zipinfo:unzip arj:arj lha:lhasa python3:python3
@@ -15,29 +17,38 @@ HEADERS := /usr/include/gtest/gtest.h:libgtest-dev /usr/include/gmock/gmock.h:li
            /usr/include/benchmark/benchmark.h:libbenchmark-dev /usr/sbin/sshd:openssh-server \
            /usr/sbin/mount.cifs:cifs-utils /usr/sbin/mount.nfs:nfs-common
 
-.PHONY: run test deps build build-test fuzz bench clean
+.PHONY: run test deps deps-run build build-test fuzz bench clean
 
-deps:
+# Installs the missing packages of the tool and file lists given in $(1) and $(2).
+define install_missing
 	@missing=""; \
-	for t in $(TOOLS); do c=$${t%%:*}; p=$${t##*:}; \
+	for t in $(1); do c=$${t%%:*}; p=$${t##*:}; \
 	  command -v $$c >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	for h in $(HEADERS); do f=$${h%%:*}; p=$${h##*:}; \
+	for h in $(2); do f=$${h%%:*}; p=$${h##*:}; \
 	  [ -e $$f ] || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+endef
 
-build: deps
+deps-run:
+	$(call install_missing,$(RUN_TOOLS),)
+
+deps:
+	$(call install_missing,$(RUN_TOOLS) $(TOOLS),$(HEADERS))
+
+build: deps-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKYP_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target kyp2
 
+# make run ARGS='/srv/data' starts the program there.
 run: build
-	./$(BUILD)/kyp2
+	./$(BUILD)/kyp2 $(ARGS)
 
 build-test: deps
-	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKYP_SANITIZE=ON -DKYP_TESTS=ON >/dev/null
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DKYP_SANITIZE=ON -DKYP_TESTS=ON -DKYP_WERROR=ON >/dev/null
 	cmake --build $(TESTBUILD) -j $(JOBS)
 
 test: build-test
