@@ -222,7 +222,14 @@ enum : std::uint16_t {
     SEARCH_ENVIRONMENT = 0x0002,      // pathRef names an environment variable
     SEARCH_IGNORENETERRS = 0x0004,
 };
-// result: the OS/2 path of the file found; 2 when not found.
+// Host directories of the list that lie on a drive are searched under their OS/2
+// path; the others too, so that the user's settings and help files are found whatever
+// the drive table maps. result: the OS/2 path of the file found, or for a file outside
+// every drive its host form: "\\.\" and the host path with "\" as separator
+// ("\\.\home\ann\.config\kyp2\KYP.INI"). DosOpen opens a host-form name for
+// reading (read-only access, open if it exists, fail if new; anything else gives 5),
+// DosQPathInfo and DosQFileMode query it; every other call takes it for a network
+// name (53). 2 when not found.
 APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const std::string& name,
                      std::string& result);
 // When DPATH is not set, sets it to the user's and the system's configuration folders

@@ -205,30 +205,61 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
     return NO_ERROR;
 }
 
+bool IsHostForm(std::string_view path)
+{
+    return path.size() >= 4 && IsSep(path[0]) && IsSep(path[1]) && path[2] == '.' && IsSep(path[3]);
+}
+
+std::string HostFormOf(const std::vector<std::string>& shown)
+{
+    std::string p = kHostFormPrefix;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i) p.push_back('\\');
+        p.append(shown[i]);
+    }
+    return p;
+}
+
+std::string NameOf(const Resolved& r)
+{
+    return r.drive < 0 ? HostFormOf(r.shown) : Os2PathOf(r.drive, r.shown);
+}
+
 APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
 {
     Guard g(Lock());
     EnsureInit();
     out = Resolved{};
-    if (path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
     if (path.empty()) return ERROR_INVALID_NAME;
     std::string_view p = path;
-    if (p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) return ERROR_BAD_NETPATH;
-    int drive = CurrentDriveIndex();
-    if (p.size() >= 2 && p[1] == ':') {
-        if (!std::isalpha(static_cast<unsigned char>(p[0]))) return ERROR_INVALID_DRIVE;
-        drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
-        p.remove_prefix(2);
-    }
-    const Drive* d = DriveAt(drive);
-    if (!d) return ERROR_INVALID_DRIVE;
-    out.drive = drive;
-    if (!p.empty() && IsSep(p[0])) {
-        p.remove_prefix(1);
+    const bool hostForm = IsHostForm(p);
+    if (hostForm && !(flags & kAllowHostForm)) return ERROR_BAD_NETPATH;
+    // Host paths are held in std::string everywhere; only OS/2 paths keep OS/2's limit.
+    if (!hostForm && path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
+    if (!hostForm && p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) return ERROR_BAD_NETPATH;
+    static const std::string kHostRoot(1, '/');
+    const std::string* root = &kHostRoot;
+    int drive = -1;
+    if (hostForm) {
+        p.remove_prefix(4);
     } else {
-        out.host = d->curHost;
-        out.shown = d->curShown;
+        drive = CurrentDriveIndex();
+        if (p.size() >= 2 && p[1] == ':') {
+            if (!std::isalpha(static_cast<unsigned char>(p[0]))) return ERROR_INVALID_DRIVE;
+            drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
+            p.remove_prefix(2);
+        }
+        const Drive* d = DriveAt(drive);
+        if (!d) return ERROR_INVALID_DRIVE;
+        root = &d->root;
+        if (!p.empty() && IsSep(p[0])) {
+            p.remove_prefix(1);
+        } else {
+            out.host = d->curHost;
+            out.shown = d->curShown;
+        }
     }
+    out.drive = drive;
 
     std::vector<std::string_view> comps;
     while (!p.empty()) {
@@ -262,7 +293,7 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
         struct stat st {};
         exactWay = ok && any &&
                    ((flags & kTrustExactWay) ||
-                    (::stat(JoinHost(d->root, way).c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+                    (::stat(JoinHost(*root, way).c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
     }
 
     out.exists = true;
@@ -284,7 +315,7 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
         case CompKind::Name:
             break;
         }
-        const std::string dirHost = JoinHost(d->root, out.host);
+        const std::string dirHost = JoinHost(*root, out.host);
         if (last && (flags & kKeepLastAsGiven)) {
             out.host.emplace_back(comp);
             out.shown.emplace_back(comp);
@@ -327,14 +358,14 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
     // The whole path, current directory included, must fit what OS/2 programs hold.
     std::size_t length = 3;
     for (const std::string& sname : out.shown) length += sname.size() + 1;
-    if (length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
-    out.hostPath = JoinHost(d->root, out.host);
+    if (!hostForm && length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
+    out.hostPath = JoinHost(*root, out.host);
     return NO_ERROR;
 }
 
-APIRET ResolveExisting(const std::string& path, Resolved& out)
+APIRET ResolveExisting(const std::string& path, Resolved& out, unsigned flags)
 {
-    if (const APIRET rc = Resolve(path, out); rc != NO_ERROR) return rc;
+    if (const APIRET rc = Resolve(path, out, flags); rc != NO_ERROR) return rc;
     return out.exists ? APIRET{NO_ERROR} : DriveError(out.drive, ENOENT, false);
 }
 
