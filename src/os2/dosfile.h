@@ -32,6 +32,12 @@ APIRET DosHostPathToOs2(const std::string& hostPath, std::string& os2Path);
 // the drives attached during the run. The layer does this itself on first use; tests
 // call it after changing KYP_DRIVES.
 void Os2ReloadDriveTable();
+// What is wrong with KYP_DRIVES in the table in use: one line per problem, each
+// naming KYP_DRIVES and what is wrong ("KYP_DRIVES: \"C=data\" gives drive C: a
+// relative directory: it must start with /"); empty when nothing is (and always for
+// the table of the mounted file systems). A wrong entry is left out, the others are
+// used. drives: how many drives are mapped. 15 when none is: the program cannot run.
+APIRET DosQDriveTableProblems(std::vector<std::string>& problems, std::uint16_t& drives);
 
 // ---- Listing ------------------------------------------------------------------
 

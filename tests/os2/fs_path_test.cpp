@@ -76,6 +76,76 @@ TEST_F(PathTest, StartUpDriveIsTheLongestRootPrefix)
     EXPECT_EQ(Os2QueryDrive(2, info), ERROR_INVALID_DRIVE);
 }
 
+// Every way KYP_DRIVES can be wrong is named; a wrong entry among good ones is left
+// out and the rest are used; a table without a drive is refused.
+TEST_F(PathTest, KypDrivesProblemsAreNamedAndGoodEntriesKept)
+{
+    const std::string C = c.string(), D = d.string();
+    Write(base / "file", "x");
+    struct Row {
+        std::string spec;
+        std::vector<std::pair<char, std::string>> drives;  // letter, root
+        std::vector<std::string> problems;
+    };
+    const Row rows[] = {
+        {"C=" + C + ";D=" + D, {{'C', C}, {'D', D}}, {}},
+        {"C=" + C + "; D=" + D, {{'C', C}, {'D', D}}, {}},
+        {" c = " + C + " ;\td\t=\t" + D + " ; ", {{'C', C}, {'D', D}}, {}},
+        {"C=" + C + "/;;", {{'C', C}}, {}},
+        {"A = " + C + " , /dev/null", {{'A', C}}, {}},
+        {"", {}, {"KYP_DRIVES is set but empty: it maps no drive (set it as C=/path;D=/other/path, or unset "
+                  "it for the mounted file systems)"}},
+        {"  ", {}, {"KYP_DRIVES is set but empty: it maps no drive (set it as C=/path;D=/other/path, or unset "
+                    "it for the mounted file systems)"}},
+        {";", {}, {"KYP_DRIVES holds no drive entry (set it as C=/path;D=/other/path)"}},
+        {"garbage", {}, {"KYP_DRIVES: \"garbage\" is not a drive entry (LETTER=/directory[,device])",
+                         "KYP_DRIVES maps no drive that can be used"}},
+        {"C=relative", {}, {"KYP_DRIVES: \"C=relative\" gives drive C: a relative directory: it must start with /",
+                            "KYP_DRIVES maps no drive that can be used"}},
+        {"C=" + C + "/none", {}, {"KYP_DRIVES: \"C=" + C + "/none\" gives drive C: " + C + "/none, which does not exist",
+                                  "KYP_DRIVES maps no drive that can be used"}},
+        {"C=" + C + ";garbage;D=" + D, {{'C', C}, {'D', D}},
+         {"KYP_DRIVES: \"garbage\" is not a drive entry (LETTER=/directory[,device])"}},
+        {"CD=" + C + ";1=" + C + ";=" + C + ";E=;F=" + D, {{'F', D}},
+         {"KYP_DRIVES: \"CD=" + C + "\" is not a drive entry (LETTER=/directory[,device])",
+          "KYP_DRIVES: \"1=" + C + "\" is not a drive entry (LETTER=/directory[,device])",
+          "KYP_DRIVES: \"=" + C + "\" is not a drive entry (LETTER=/directory[,device])",
+          "KYP_DRIVES: \"E=\" gives drive E: no directory"}},
+        {"G=" + (base / "file").string() + ";H=" + D + ",dev/fd0;D=" + D, {{'D', D}},
+         {"KYP_DRIVES: \"G=" + (base / "file").string() + "\" gives drive G: " + (base / "file").string() +
+              ", which is not a directory",
+          "KYP_DRIVES: \"H=" + D + ",dev/fd0\" gives drive H: a relative device: it must start with /"}},
+        {"C=" + C + ";c=" + D, {{'C', D}}, {"KYP_DRIVES gives drive C: more than once: \"c=" + D + "\" is used"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("KYP_DRIVES='" + row.spec + "'");
+        MapDrives(row.spec, base);
+        std::vector<std::string> problems;
+        std::uint16_t count = 0;
+        EXPECT_EQ(DosQDriveTableProblems(problems, count), row.drives.empty() ? ERROR_INVALID_DRIVE : NO_ERROR);
+        EXPECT_EQ(problems, row.problems);
+        EXPECT_EQ(count, row.drives.size());
+        for (const auto& [letter, root] : row.drives) {
+            DriveInfo info;
+            ASSERT_EQ(Os2QueryDrive(static_cast<std::uint16_t>(letter - 'A' + 1), info), 0) << letter;
+            EXPECT_EQ(info.root, root) << letter;
+        }
+    }
+    DriveInfo info;
+    MapDrives("A = " + C + " , /dev/null", base);
+    ASSERT_EQ(Os2QueryDrive(1, info), 0);
+    EXPECT_EQ(info.device, "/dev/null");
+
+    // The table of the mounted file systems has nothing to report.
+    unsetenv("KYP_DRIVES");
+    Os2ReloadDriveTable();
+    std::vector<std::string> problems;
+    std::uint16_t count = 0;
+    EXPECT_EQ(DosQDriveTableProblems(problems, count), NO_ERROR);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_GE(count, 1);
+}
+
 TEST_F(PathTest, HostPathsOfEveryForm)
 {
     fs::create_directories(c / "home" / "user");
