@@ -119,6 +119,13 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
 // Directory contents changed by the layer itself: keeps the lookup cache current.
 void NoteAdded(const std::string& dirHost, const std::string& hostName);
 void NoteRemoved(const std::string& dirHost, const std::string& hostName);
+// The memory bounds of the lookup cache (fs_path.cpp): a directory's names are kept
+// whole up to the first, as hashes beyond it; all listings together stay within the
+// second. Tests lower them (0 restores the default); setting them empties the cache.
+inline constexpr std::size_t kDefaultFullListingBytes = 512 * 1024;
+inline constexpr std::size_t kDefaultListingCacheBytes = 2 * 1024 * 1024;
+void SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes);
+std::size_t ListingCacheBytes();
 std::string Os2PathOf(int drive, const std::vector<std::string>& shown);
 std::string ParentOf(const std::string& hostPath);
 std::string BaseOf(const std::string& hostPath);

@@ -301,3 +301,109 @@ TEST_F(PathTest, HostPathsInsideADriveBecomeItsOs2Paths)
 }
 
 }  // namespace
+
+namespace {
+
+// The case-insensitive lookup with its memory bounds: every name of a large directory
+// is found under any case, whether the directory is kept name by name, as hashes, or
+// not at all; names added and removed afterwards, by the layer or by another program,
+// are seen; the cache never holds more than its bound.
+class ListingCacheTest : public FsTest {
+protected:
+    void TearDown() override
+    {
+        Os2SetListingCacheBounds(0, 0);
+        FsTest::TearDown();
+    }
+    // The host path a name resolves to (the name as given when nothing matches).
+    fs::path HostOf(const std::string& os2)
+    {
+        std::string host;
+        EXPECT_EQ(Os2HostPath(os2, host), 0) << os2;
+        return host;
+    }
+};
+
+TEST_F(ListingCacheTest, LookupsStayCorrectWithinTheMemoryBounds)
+{
+    constexpr int kNames = 3000;
+    const fs::path big = c / "big";
+    fs::create_directories(big);
+    for (int i = 0; i < kNames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%05d.dat", i);
+        std::ofstream(big / name).put('x');
+    }
+    Write(big / "dup.txt", "lower");
+    Write(big / "DUP.TXT", "upper");
+    struct Regime {
+        const char* what;
+        std::size_t fullBytes, cacheBytes;
+        bool cached;
+    };
+    // 3000 names take about 330 KB name by name and 24 KB as hashes.
+    const Regime regimes[] = {
+        {"kept name by name", 0, 0, true},
+        {"kept as hashes", 4096, 64 * 1024, true},
+        {"too large to keep", 4096, 16 * 1024, false},
+    };
+    for (const Regime& r : regimes) {
+        SCOPED_TRACE(r.what);
+        Os2SetListingCacheBounds(r.fullBytes, r.cacheBytes);
+        const std::size_t bound = r.cacheBytes ? r.cacheBytes : 2 * 1024 * 1024;
+        for (const char* name : {"FILE00000.DAT", "File01500.Dat", "FILE02999.DAT", "file00042.DAT"}) {
+            std::string lower = name;
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(HostOf("C:\\big\\" + std::string(name)), big / lower);
+        }
+        EXPECT_EQ(HostOf("C:\\big\\FILE03000.DAT"), big / "FILE03000.DAT");  // not there
+        EXPECT_LE(Os2ListingCacheBytes(), bound);
+        EXPECT_EQ(Os2ListingCacheBytes() > 0, r.cached);
+
+        // Added by the layer after the directory was read: found under another case,
+        // and opening it under that case opens it instead of making a second file.
+        HFILE hf = 0;
+        std::uint16_t action = 0;
+        ASSERT_EQ(DosOpen("C:\\big\\NewOne.txt", hf, action, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS, OPEN_ACCESS_WRITEONLY), 0);
+        DosClose(hf);
+        EXPECT_EQ(HostOf("C:\\big\\NEWONE.TXT"), big / "NewOne.txt");
+        ASSERT_EQ(DosOpen("C:\\big\\newone.TXT", hf, action, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY), 0);
+        DosClose(hf);
+        EXPECT_EQ(action, FILE_EXISTED);
+        // Added by another program: seen too.
+        Write(big / "Outside.Txt", "o");
+        EXPECT_EQ(HostOf("C:\\big\\OUTSIDE.TXT"), big / "Outside.Txt");
+
+        // Removed by the layer: gone under every case; of two names that differ only
+        // in case, the other one is still found.
+        ASSERT_EQ(DosDelete("C:\\big\\NewOne.txt"), 0);
+        EXPECT_EQ(HostOf("C:\\big\\NEWONE.TXT"), big / "NEWONE.TXT");
+        FileStatus st;
+        EXPECT_EQ(DosQPathInfo("C:\\big\\NEWONE.TXT", 1, st), ERROR_FILE_NOT_FOUND);
+        const fs::path firstDup = HostOf("C:\\big\\Dup.Txt");
+        ASSERT_TRUE(firstDup == big / "dup.txt" || firstDup == big / "DUP.TXT");
+        ASSERT_EQ(DosDelete(firstDup.filename() == "dup.txt" ? "C:\\big\\dup.txt" : "C:\\big\\DUP.TXT"), 0);
+        EXPECT_EQ(HostOf("C:\\big\\Dup.Txt"), firstDup.filename() == "dup.txt" ? big / "DUP.TXT" : big / "dup.txt");
+        EXPECT_LE(Os2ListingCacheBytes(), bound);
+
+        fs::remove(big / "Outside.Txt");
+        Write(big / "dup.txt", "lower");
+        Write(big / "DUP.TXT", "upper");
+    }
+
+    // Many directories: the least recently used are dropped to stay within the bound.
+    Os2SetListingCacheBounds(4096, 20 * 1024);  // two listings of 1000 hashes fit
+    for (int k = 0; k < 4; ++k) {
+        const fs::path dir = c / ("copy" + std::to_string(k));
+        fs::create_directories(dir);
+        for (int i = 0; i < 1000; ++i) std::ofstream(dir / ("n" + std::to_string(i))).put('x');
+        EXPECT_EQ(HostOf("C:\\copy" + std::to_string(k) + "\\N17"), dir / "n17");
+        EXPECT_LE(Os2ListingCacheBytes(), 20u * 1024);
+        EXPECT_GE(Os2ListingCacheBytes(), 8000u);
+    }
+    EXPECT_EQ(HostOf("C:\\big\\FILE00001.DAT"), big / "file00001.dat");
+}
+
+}  // namespace
