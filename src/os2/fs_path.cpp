@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
 
@@ -134,6 +135,8 @@ int ReadListing(const std::string& dirHost, const struct stat& st, const std::st
     DIR* dir = ::opendir(dirHost.c_str());
     if (!dir) return errno;
     const std::size_t fullBound = Cache().fullListingBytes;
+    const std::size_t hashBound = Cache().cacheBytes / sizeof(std::uint64_t);
+    bool keep = true;  // false: too large to keep at all, only the lookup is answered
     listing.path = dirHost;
     listing.dev = st.st_dev;
     listing.ino = st.st_ino;
@@ -148,6 +151,13 @@ int ReadListing(const std::string& dirHost, const struct stat& st, const std::st
             hostName.assign(name);
             found = true;
         }
+        if (!keep) continue;
+        if (listing.hashes.size() >= hashBound) {
+            keep = false;
+            listing.hashes = {};
+            listing.byUpperShown = {};
+            continue;
+        }
         listing.hashes.push_back(KeyHash(upper));
         if (!listing.full) continue;
         std::string host(name);
@@ -160,7 +170,10 @@ int ReadListing(const std::string& dirHost, const struct stat& st, const std::st
         if (listing.byUpperShown.emplace(std::move(upper), std::move(host)).second) listing.bytes += bytes;
     }
     ::closedir(dir);
-    if (listing.full) {
+    if (!keep) {
+        listing.full = false;
+        listing.bytes = SIZE_MAX;
+    } else if (listing.full) {
         listing.hashes = {};
     } else {
         std::sort(listing.hashes.begin(), listing.hashes.end());
