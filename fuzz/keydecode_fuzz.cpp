@@ -3,8 +3,8 @@
 // reads, so one corpus file serves both this fuzzer and the regression test that
 // replays the corpus (tests/os2/keydecode_corpus_test.cpp).
 // It must never crash, every key it makes is a real one, nothing is left waiting after
-// the pause, a Down arrow typed after the garbage still arrives, and reads split within
-// the pause decode as one read.
+// the pause, a Down arrow typed after the garbage still arrives (after a paste's gap
+// when the garbage opened a paste), and reads split within the pause decode as one read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // the pause resolves whatever was left
     Drain(d);
     now += keydecode::kEscPauseMs + 1;
+    if (d.Pasting())
+        now += keydecode::kPasteGapMs;  // until then a Down is pasted text
     d.Feed(kDown, now);
     d.Advance(now + keydecode::kEscPauseMs);
     if (d.Incomplete() || Drain(d) != kDownScan)
@@ -81,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.Feed(buffer, 0);
     whole.Advance(keydecode::kEscPauseMs);
     const bool escLast = !bytes.empty() && bytes.back() == '\x1b';
-    if (whole.Incomplete() || Drain(whole) != (escLast ? kAltDownScan : kDownScan))
+    if (whole.Incomplete())
+        std::abort();
+    const std::uint8_t last = Drain(whole);
+    if (!whole.Pasting() && last != (escLast ? kAltDownScan : kDownScan))
         std::abort();
 
     // One read against one byte per read, 1 ms apart: the same keys.

@@ -32,6 +32,12 @@ APIRET DosHostPathToOs2(const std::string& hostPath, std::string& os2Path);
 // the drives attached during the run. The layer does this itself on first use; tests
 // call it after changing KYP_DRIVES.
 void Os2ReloadDriveTable();
+// What is wrong with KYP_DRIVES in the table in use: one line per problem, each
+// naming KYP_DRIVES and what is wrong ("KYP_DRIVES: \"C=data\" gives drive C: a
+// relative directory: it must start with /"); empty when nothing is (and always for
+// the table of the mounted file systems). A wrong entry is left out, the others are
+// used. drives: how many drives are mapped. 15 when none is: the program cannot run.
+APIRET DosQDriveTableProblems(std::vector<std::string>& problems, std::uint16_t& drives);
 
 // ---- Listing ------------------------------------------------------------------
 
@@ -273,7 +279,14 @@ enum : std::uint16_t {
     SEARCH_ENVIRONMENT = 0x0002,      // pathRef names an environment variable
     SEARCH_IGNORENETERRS = 0x0004,
 };
-// result: the OS/2 path of the file found; 2 when not found.
+// Host directories of the list that lie on a drive are searched under their OS/2
+// path; the others too, so that the user's settings and help files are found whatever
+// the drive table maps. result: the OS/2 path of the file found, or for a file outside
+// every drive its host form: "\\.\" and the host path with "\" as separator
+// ("\\.\home\ann\.config\kyp2\KYP.INI"). DosOpen opens a host-form name for
+// reading (read-only access, open if it exists, fail if new; anything else gives 5),
+// DosQPathInfo and DosQFileMode query it; every other call takes it for a network
+// name (53). 2 when not found.
 APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const std::string& name,
                      std::string& result);
 // When DPATH is not set, sets it to the user's and the system's configuration folders

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +28,7 @@ struct DriveTable {
     bool ready = false;
     std::array<Drive, 26> drives;
     int current = -1;
+    std::vector<std::string> problems;  // what KYP_DRIVES got wrong, one line each
 };
 
 DriveTable& Table()
@@ -112,6 +114,95 @@ void SetCurrentFromHost(Drive& d, const std::vector<std::string>& hostComps)
     }
 }
 
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Reads KYP_DRIVES into the table: entries LETTER=ROOT[,DEVICE] separated by ';',
+// blanks allowed around ';', '=' and ','. A wrong entry is named in the problems and
+// left out; the others are used, a later entry for a letter replacing an earlier one.
+void ParseDriveSpec(std::string_view spec, DriveTable& t)
+{
+    auto problem = [&t](std::string_view entry, const std::string& what) {
+        t.problems.push_back("KYP_DRIVES: \"" + std::string(entry) + "\" " + what);
+    };
+    if (Trim(spec).empty()) {
+        t.problems.emplace_back("KYP_DRIVES is set but empty: it maps no drive "
+                                "(set it as C=/path;D=/other/path, or unset it for the mounted file systems)");
+        return;
+    }
+    std::array<bool, 26> given{};
+    bool anyEntry = false;
+    std::size_t i = 0;
+    while (i <= spec.size()) {
+        std::size_t j = spec.find(';', i);
+        if (j == std::string_view::npos) j = spec.size();
+        const std::string_view entry = Trim(spec.substr(i, j - i));
+        i = j + 1;
+        if (entry.empty()) continue;  // ";;" and a closing ';' as in PATH
+        anyEntry = true;
+        const std::size_t eq = entry.find('=');
+        const std::string_view letter = eq == std::string_view::npos ? entry : Trim(entry.substr(0, eq));
+        if (eq == std::string_view::npos || letter.size() != 1 ||
+            !std::isalpha(static_cast<unsigned char>(letter[0])) || static_cast<unsigned char>(letter[0]) >= 0x80) {
+            problem(entry, "is not a drive entry (LETTER=/directory[,device])");
+            continue;
+        }
+        const int index = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+        const std::string name = std::string(1, static_cast<char>('A' + index)) + ":";
+        std::string_view rest = Trim(entry.substr(eq + 1));
+        std::string_view device;
+        if (const std::size_t comma = rest.find(','); comma != std::string_view::npos) {
+            device = Trim(rest.substr(comma + 1));
+            rest = Trim(rest.substr(0, comma));
+        }
+        if (rest.empty()) {
+            problem(entry, "gives drive " + name + " no directory");
+            continue;
+        }
+        if (rest[0] != '/') {
+            problem(entry, "gives drive " + name + " a relative directory: it must start with /");
+            continue;
+        }
+        if (!device.empty() && device[0] != '/') {
+            problem(entry, "gives drive " + name + " a relative device: it must start with /");
+            continue;
+        }
+        const std::string root(rest);
+        struct stat st {};
+        if (::stat(root.c_str(), &st) != 0) {
+            const int e = errno;
+            problem(entry, "gives drive " + name + " " + root +
+                               (e == ENOENT || e == ENOTDIR ? std::string(", which does not exist")
+                                                            : ", which cannot be reached (" + std::string(std::strerror(e)) + ")"));
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            problem(entry, "gives drive " + name + " " + root + ", which is not a directory");
+            continue;
+        }
+        if (given[index])
+            t.problems.push_back("KYP_DRIVES gives drive " + name + " more than once: \"" + std::string(entry) +
+                                 "\" is used");
+        given[index] = true;
+        Drive& d = t.drives[index];
+        d = Drive{};
+        d.mapped = true;
+        d.configured = true;
+        d.root = NormalizeRoot(root);
+        d.device = std::string(device);
+    }
+    bool anyDrive = false;
+    for (const Drive& d : t.drives) anyDrive = anyDrive || d.mapped;
+    if (!anyEntry)
+        t.problems.emplace_back("KYP_DRIVES holds no drive entry (set it as C=/path;D=/other/path)");
+    else if (!anyDrive)
+        t.problems.emplace_back("KYP_DRIVES maps no drive that can be used");
+}
+
 void BuildTable(DriveTable& t)
 {
     for (Drive& d : t.drives) {
@@ -120,28 +211,10 @@ void BuildTable(DriveTable& t)
     }
     t.current = -1;
     const std::vector<MountEntry> mounts = ReadMountInfo();
+    t.problems.clear();
     const char* spec = std::getenv("KYP_DRIVES");
     if (spec) {
-        std::stringstream in(spec);
-        std::string entry;
-        while (std::getline(in, entry, ';')) {
-            const std::size_t eq = entry.find('=');
-            if (eq != 1 || !std::isalpha(static_cast<unsigned char>(entry[0]))) continue;
-            const int index = std::toupper(static_cast<unsigned char>(entry[0])) - 'A';
-            std::string root = entry.substr(2);
-            std::string device;
-            const std::size_t comma = root.find(',');
-            if (comma != std::string::npos) {
-                device = root.substr(comma + 1);
-                root.resize(comma);
-            }
-            if (root.empty() || root[0] != '/') continue;
-            Drive& d = t.drives[index];
-            d.mapped = true;
-            d.configured = true;
-            d.root = NormalizeRoot(root);
-            d.device = device;
-        }
+        ParseDriveSpec(spec, t);
     } else {
         Drive& c = t.drives[2];
         c.mapped = true;
@@ -515,4 +588,16 @@ APIRET DosHostPathToOs2(const std::string& hostPath, std::string& os2Path)
     if (path.size() > kMaxPath) return ERROR_FILENAME_EXCED_RANGE;
     os2Path = std::move(path);
     return NO_ERROR;
+}
+
+APIRET DosQDriveTableProblems(std::vector<std::string>& problems, std::uint16_t& drives)
+{
+    Guard g(Lock());
+    EnsureInit();
+    problems = Table().problems;
+    drives = 0;
+    for (int i = 0; i < 26; ++i) {
+        if (DriveAt(i)) ++drives;
+    }
+    return drives == 0 ? APIRET{ERROR_INVALID_DRIVE} : APIRET{NO_ERROR};
 }

@@ -246,8 +246,11 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
         return rc;
     }
     Resolved r;
-    if ((rc = Resolve(name, r)) != NO_ERROR) return rc;
+    if ((rc = Resolve(name, r, kAllowHostForm)) != NO_ERROR) return rc;
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
+    // Outside the drives the layer only reads what DosSearchPath found there.
+    if (r.drive < 0 && (access != OPEN_ACCESS_READONLY || ifNew != 0 || ifExists != OPEN_ACTION_OPEN_IF_EXISTS))
+        return ERROR_ACCESS_DENIED;
 
     const char* host = r.hostPath.c_str();
     int flags = access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : access == OPEN_ACCESS_READWRITE ? O_RDWR : O_RDONLY;

@@ -261,7 +261,7 @@ APIRET DosQPathInfo(const std::string& path, std::uint16_t level, FileStatus& in
     if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
     Guard g(Lock());
     Resolved r;
-    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
+    if ((rc = ResolveExisting(path, r, kAllowHostForm)) != NO_ERROR) return rc;
     return PathStatus(r, level, info);
 }
 
@@ -271,7 +271,7 @@ APIRET DosQFileMode(const std::string& path, std::uint16_t& attr)
     if (Injected("DosQFileMode", rc)) return rc;
     Guard g(Lock());
     Resolved r;
-    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
+    if ((rc = ResolveExisting(path, r, kAllowHostForm)) != NO_ERROR) return rc;
     FileStatus info;
     if ((rc = PathStatus(r, 1, info)) != NO_ERROR) return rc;
     attr = info.attrFile;

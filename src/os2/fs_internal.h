@@ -110,7 +110,7 @@ APIRET RemoteError(int err, bool pathContext);
 // ---- Paths ----------------------------------------------------------------------
 
 struct Resolved {
-    int drive = -1;
+    int drive = -1;                  // -1: a host path in the host form (below)
     std::vector<std::string> host;   // components below the root
     std::vector<std::string> shown;  // the same as shown (last one as given when new)
     std::string hostPath;            // full host path
@@ -129,13 +129,25 @@ enum : unsigned {
     kKeepLastAsGiven = 2, // do not look the last component up (wildcard pattern)
     kTrustExactWay = 4,   // take the directories on the way as named, unchecked: the
                           // caller opens the result and resolves again when that fails
+    kAllowHostForm = 8,   // the path may be in the host form (below)
 };
+// The host form names a host path that no drive covers: "\\.\" and the host path's
+// components as shown, "\\.\home\user\.config\kyp2\KYP.INI" for
+// /home/user/.config/kyp2/KYP.INI. DosSearchPath hands such names out for the
+// directories of a search path that lie outside the drive table, so that settings,
+// help and message files there are still read; the calls that read a file found that
+// way take it. Elsewhere the form is a network name (53).
+inline constexpr const char* kHostFormPrefix = "\\\\.\\";
+bool IsHostForm(std::string_view path);
+std::string HostFormOf(const std::vector<std::string>& shown);
+// The name of a resolved path: its OS/2 path, or its host form.
+std::string NameOf(const Resolved& r);
 // Resolves an OS/2 path: the drive, each component exactly first, then without regard
 // to case (mangled names included); the last component need not exist.
 APIRET Resolve(const std::string& path, Resolved& out, unsigned flags = 0);
 // Resolve for a path that must name an existing file or directory: the drive's
 // "not found" error when it does not.
-APIRET ResolveExisting(const std::string& path, Resolved& out);
+APIRET ResolveExisting(const std::string& path, Resolved& out, unsigned flags = 0);
 // Looks one shown component up in a host directory. found: the entry exists.
 // mode: the entry's own type (lstat) when found.
 APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown,
@@ -143,6 +155,13 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
 // Directory contents changed by the layer itself: keeps the lookup cache current.
 void NoteAdded(const std::string& dirHost, const std::string& hostName);
 void NoteRemoved(const std::string& dirHost, const std::string& hostName);
+// The memory bounds of the lookup cache (fs_path.cpp): a directory's names are kept
+// whole up to the first, as hashes beyond it; all listings together stay within the
+// second. Tests lower them (0 restores the default); setting them empties the cache.
+inline constexpr std::size_t kDefaultFullListingBytes = 512 * 1024;
+inline constexpr std::size_t kDefaultListingCacheBytes = 2 * 1024 * 1024;
+void SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes);
+std::size_t ListingCacheBytes();
 std::string Os2PathOf(int drive, const std::vector<std::string>& shown);
 std::string ParentOf(const std::string& hostPath);
 std::string BaseOf(const std::string& hostPath);

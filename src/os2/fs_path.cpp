@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
 
@@ -29,18 +31,36 @@ std::string ChildPath(const std::string& dir, std::string_view name)
 // into a large directory would otherwise read the whole directory for every new
 // name. An entry is valid while the directory's change time is the one it was read
 // at; changes the layer makes itself are applied to it directly.
+//
+// Memory is bounded by bytes, because a directory may hold any number of names. A
+// listing of a directory whose names fit kFullListingBytes maps every upper-case name
+// to its host name. A larger one keeps only a 64-bit hash of each upper-case name (8
+// bytes a name): a name whose hash is absent is certainly not there (the usual case:
+// a new name), one whose hash is present is looked for by reading the directory. All
+// listings together stay within kListingCacheBytes; a directory whose hashes alone
+// exceed that is read for each lookup.
 struct DirListing {
     std::string path;
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime {};
-    std::unordered_map<std::string, std::string> byUpperShown;  // first entry wins
+    bool full = true;
+    std::unordered_map<std::string, std::string> byUpperShown;  // full: first entry wins
+    std::vector<std::uint64_t> hashes;  // not full: sorted, one per entry, repeats kept
+    std::size_t bytes = 0;              // what the listing holds, roughly
 };
 
-std::list<DirListing>& Listings()
+struct ListingCache {
+    std::list<DirListing> listings;  // most recently used first
+    std::size_t bytes = 0;
+    std::size_t fullListingBytes = kDefaultFullListingBytes;
+    std::size_t cacheBytes = kDefaultListingCacheBytes;
+};
+
+ListingCache& Cache()
 {
-    static std::list<DirListing> listings;
-    return listings;
+    static ListingCache cache;
+    return cache;
 }
 constexpr std::size_t kMaxListings = 8;
 
@@ -51,53 +71,159 @@ std::string UpperKey(std::string_view shown)
     return key;
 }
 
+std::uint64_t KeyHash(std::string_view key)
+{
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Heap bytes of one name of a full listing: the map node, its bucket, and the two
+// strings where they do not fit in place.
+std::size_t EntryBytes(const std::string& key, const std::string& host)
+{
+    auto heap = [](const std::string& t) { return t.size() < 16 ? std::size_t{0} : t.size() + 17; };
+    return 112 + heap(key) + heap(host);
+}
+
 bool SameTime(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// errno, 0 when the listing is there (moved to the front).
-int ListingOf(const std::string& dirHost, DirListing*& out)
+void Forget(std::list<DirListing>::iterator it)
 {
-    struct stat st {};
-    if (::stat(dirHost.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    auto& all = Listings();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (it->dev == st.st_dev && it->ino == st.st_ino && it->path == dirHost) {
-            if (SameTime(it->mtime, st.st_mtim)) {
-                all.splice(all.begin(), all, it);
-                out = &all.front();
-                return 0;
-            }
-            all.erase(it);
+    ListingCache& cache = Cache();
+    cache.bytes -= it->bytes;
+    cache.listings.erase(it);
+}
+
+// Drops the least recently used listings beyond the bounds (never the first).
+void Trim()
+{
+    ListingCache& cache = Cache();
+    while (cache.listings.size() > 1 && (cache.listings.size() > kMaxListings || cache.bytes > cache.cacheBytes))
+        Forget(std::prev(cache.listings.end()));
+}
+
+// The first entry of the directory whose upper-case shown name is key (a direct read).
+int ScanFor(const std::string& dirHost, const std::string& key, std::string& hostName, bool& found)
+{
+    found = false;
+    DIR* dir = ::opendir(dirHost.c_str());
+    if (!dir) return errno;
+    std::string shown;
+    while (struct dirent* de = ::readdir(dir)) {
+        const std::string_view name = de->d_name;
+        if (name == "." || name == "..") continue;
+        HostToShown(name, shown);
+        if (UpperKey(shown) == key) {
+            hostName.assign(name);
+            found = true;
             break;
         }
     }
+    ::closedir(dir);
+    return 0;
+}
+
+// Reads the directory into a new listing, answering the lookup of key on the way.
+int ReadListing(const std::string& dirHost, const struct stat& st, const std::string& key, DirListing& listing,
+                std::string& hostName, bool& found)
+{
+    found = false;
     DIR* dir = ::opendir(dirHost.c_str());
     if (!dir) return errno;
-    DirListing listing;
+    const std::size_t fullBound = Cache().fullListingBytes;
+    const std::size_t hashBound = Cache().cacheBytes / sizeof(std::uint64_t);
+    bool keep = true;  // false: too large to keep at all, only the lookup is answered
     listing.path = dirHost;
     listing.dev = st.st_dev;
     listing.ino = st.st_ino;
     listing.mtime = st.st_mtim;
     std::string shown;
     while (struct dirent* de = ::readdir(dir)) {
-        std::string_view name = de->d_name;
+        const std::string_view name = de->d_name;
         if (name == "." || name == "..") continue;
         HostToShown(name, shown);
-        listing.byUpperShown.emplace(UpperKey(shown), std::string(name));
+        std::string upper = UpperKey(shown);
+        if (!found && upper == key) {
+            hostName.assign(name);
+            found = true;
+        }
+        if (!keep) continue;
+        if (listing.hashes.size() >= hashBound) {
+            keep = false;
+            listing.hashes = {};
+            listing.byUpperShown = {};
+            continue;
+        }
+        listing.hashes.push_back(KeyHash(upper));
+        if (!listing.full) continue;
+        std::string host(name);
+        const std::size_t bytes = EntryBytes(upper, host);
+        if (listing.bytes + bytes > fullBound) {
+            listing.full = false;  // too many names: hashes only from here on
+            listing.byUpperShown = {};
+            continue;
+        }
+        if (listing.byUpperShown.emplace(std::move(upper), std::move(host)).second) listing.bytes += bytes;
     }
     ::closedir(dir);
-    all.push_front(std::move(listing));
-    if (all.size() > kMaxListings) all.pop_back();
-    out = &all.front();
+    if (!keep) {
+        listing.full = false;
+        listing.bytes = SIZE_MAX;
+    } else if (listing.full) {
+        listing.hashes = {};
+    } else {
+        std::sort(listing.hashes.begin(), listing.hashes.end());
+        listing.hashes.shrink_to_fit();
+        listing.bytes = listing.hashes.capacity() * sizeof(std::uint64_t);
+    }
+    return 0;
+}
+
+// Looks a shown name up without regard to case in a host directory: errno, 0 when
+// the directory could be read (found tells whether the name is there).
+int FindNoCase(const std::string& dirHost, std::string_view shownName, std::string& hostName, bool& found)
+{
+    found = false;
+    struct stat st {};
+    if (::stat(dirHost.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    const std::string key = UpperKey(shownName);
+    ListingCache& cache = Cache();
+    for (auto it = cache.listings.begin(); it != cache.listings.end(); ++it) {
+        if (it->dev != st.st_dev || it->ino != st.st_ino || it->path != dirHost) continue;
+        if (!SameTime(it->mtime, st.st_mtim)) {
+            Forget(it);
+            break;
+        }
+        cache.listings.splice(cache.listings.begin(), cache.listings, it);
+        DirListing& l = cache.listings.front();
+        if (l.full) {
+            const auto hit = l.byUpperShown.find(key);
+            if (hit == l.byUpperShown.end()) return 0;
+            hostName = hit->second;
+            found = true;
+            return 0;
+        }
+        if (!std::binary_search(l.hashes.begin(), l.hashes.end(), KeyHash(key))) return 0;
+        return ScanFor(dirHost, key, hostName, found);
+    }
+    DirListing listing;
+    if (const int e = ReadListing(dirHost, st, key, listing, hostName, found)) return e;
+    if (listing.bytes <= cache.cacheBytes) {
+        cache.bytes += listing.bytes;
+        cache.listings.push_front(std::move(listing));
+        Trim();
+    }
     return 0;
 }
 
 DirListing* CachedListing(const std::string& dirHost, struct stat& st)
 {
-    for (DirListing& l : Listings()) {
+    for (DirListing& l : Cache().listings) {
         if (l.path == dirHost) {
             if (::stat(dirHost.c_str(), &st) != 0 || l.dev != st.st_dev || l.ino != st.st_ino) return nullptr;
             return &l;
@@ -106,31 +232,87 @@ DirListing* CachedListing(const std::string& dirHost, struct stat& st)
     return nullptr;
 }
 
+void ForgetListing(DirListing* l)
+{
+    ListingCache& cache = Cache();
+    for (auto it = cache.listings.begin(); it != cache.listings.end(); ++it) {
+        if (&*it == l) {
+            Forget(it);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void NoteAdded(const std::string& dirHost, const std::string& hostName)
 {
     Guard g(Lock());
     struct stat st {};
-    if (DirListing* l = CachedListing(dirHost, st)) {
-        std::string shown;
-        HostToShown(hostName, shown);
-        l->byUpperShown.emplace(UpperKey(shown), hostName);
-        l->mtime = st.st_mtim;
+    DirListing* l = CachedListing(dirHost, st);
+    if (!l) return;
+    std::string shown;
+    HostToShown(hostName, shown);
+    std::string key = UpperKey(shown);
+    ListingCache& cache = Cache();
+    l->mtime = st.st_mtim;
+    if (l->full) {
+        const std::size_t bytes = EntryBytes(key, hostName);
+        if (l->byUpperShown.count(key)) return;
+        if (l->bytes + bytes > cache.fullListingBytes) {
+            ForgetListing(l);  // read again as hashes when next needed
+            return;
+        }
+        l->byUpperShown.emplace(std::move(key), hostName);
+        l->bytes += bytes;
+        cache.bytes += bytes;
+    } else {
+        const std::uint64_t h = KeyHash(key);
+        l->hashes.insert(std::upper_bound(l->hashes.begin(), l->hashes.end(), h), h);
+        const std::size_t bytes = l->hashes.capacity() * sizeof(std::uint64_t);
+        cache.bytes += bytes - l->bytes;
+        l->bytes = bytes;
     }
+    if (l->bytes > cache.cacheBytes) {
+        ForgetListing(l);
+        return;
+    }
+    Trim();
 }
 
 void NoteRemoved(const std::string& dirHost, const std::string& hostName)
 {
     Guard g(Lock());
     struct stat st {};
-    if (DirListing* l = CachedListing(dirHost, st)) {
-        std::string shown;
-        HostToShown(hostName, shown);
-        auto it = l->byUpperShown.find(UpperKey(shown));
-        if (it != l->byUpperShown.end() && it->second == hostName) l->byUpperShown.erase(it);
-        l->mtime = st.st_mtim;
+    DirListing* l = CachedListing(dirHost, st);
+    if (!l) return;
+    std::string shown;
+    HostToShown(hostName, shown);
+    const std::string key = UpperKey(shown);
+    l->mtime = st.st_mtim;
+    if (l->full) {
+        const auto it = l->byUpperShown.find(key);
+        // Another name of the same upper-case form may be there too: read again.
+        if (it != l->byUpperShown.end() && it->second == hostName) ForgetListing(l);
+    } else {
+        const auto it = std::lower_bound(l->hashes.begin(), l->hashes.end(), KeyHash(key));
+        if (it != l->hashes.end() && *it == KeyHash(key)) l->hashes.erase(it);
     }
+}
+
+void SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes)
+{
+    Guard g(Lock());
+    ListingCache& cache = Cache();
+    while (!cache.listings.empty()) Forget(cache.listings.begin());
+    cache.fullListingBytes = fullListingBytes ? fullListingBytes : kDefaultFullListingBytes;
+    cache.cacheBytes = cacheBytes ? cacheBytes : kDefaultListingCacheBytes;
+}
+
+std::size_t ListingCacheBytes()
+{
+    Guard g(Lock());
+    return Cache().bytes;
 }
 
 std::string ParentOf(const std::string& hostPath)
@@ -187,18 +369,15 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
     if (e != ENOENT) return e == ENOTDIR ? APIRET{ERROR_PATH_NOT_FOUND} : DriveError(drive, e, false);
 
     Guard g(Lock());
-    DirListing* listing = nullptr;
-    const int le = ListingOf(dirHost, listing);
+    std::string match;
+    bool matched = false;
+    const int le = FindNoCase(dirHost, shown, match, matched);
     if (le == ENOENT || le == ENOTDIR) return DriveError(drive, le, true);
-    if (le == 0) {
-        auto it = listing->byUpperShown.find(UpperKey(shown));
-        if (it != listing->byUpperShown.end() &&
-            ::lstat(ChildPath(dirHost, it->second).c_str(), &st) == 0) {
-            hostName = it->second;
-            found = true;
-            if (status) *status = st;
-            return NO_ERROR;
-        }
+    if (le == 0 && matched && ::lstat(ChildPath(dirHost, match).c_str(), &st) == 0) {
+        hostName = std::move(match);
+        found = true;
+        if (status) *status = st;
+        return NO_ERROR;
     }
     // A directory we may search but not read (le == EACCES) keeps the exact lookup only.
     std::string original;
@@ -214,31 +393,62 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
     return NO_ERROR;
 }
 
+bool IsHostForm(std::string_view path)
+{
+    return path.size() >= 4 && IsSep(path[0]) && IsSep(path[1]) && path[2] == '.' && IsSep(path[3]);
+}
+
+std::string HostFormOf(const std::vector<std::string>& shown)
+{
+    std::string p = kHostFormPrefix;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i) p.push_back('\\');
+        p.append(shown[i]);
+    }
+    return p;
+}
+
+std::string NameOf(const Resolved& r)
+{
+    return r.drive < 0 ? HostFormOf(r.shown) : Os2PathOf(r.drive, r.shown);
+}
+
 namespace {
 
 APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
 {
     EnsureInit();
     out = Resolved{};
-    if (path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
     if (path.empty()) return ERROR_INVALID_NAME;
     std::string_view p = path;
-    if (p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) return ERROR_BAD_NETPATH;
-    int drive = CurrentDriveIndex();
-    if (p.size() >= 2 && p[1] == ':') {
-        if (!std::isalpha(static_cast<unsigned char>(p[0]))) return ERROR_INVALID_DRIVE;
-        drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
-        p.remove_prefix(2);
-    }
-    const Drive* d = DriveAt(drive);
-    if (!d) return ERROR_INVALID_DRIVE;
-    out.drive = drive;
-    if (!p.empty() && IsSep(p[0])) {
-        p.remove_prefix(1);
+    const bool hostForm = IsHostForm(p);
+    if (hostForm && !(flags & kAllowHostForm)) return ERROR_BAD_NETPATH;
+    // Host paths are held in std::string everywhere; only OS/2 paths keep OS/2's limit.
+    if (!hostForm && path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
+    if (!hostForm && p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) return ERROR_BAD_NETPATH;
+    static const std::string kHostRoot(1, '/');
+    const std::string* root = &kHostRoot;
+    int drive = -1;
+    if (hostForm) {
+        p.remove_prefix(4);
     } else {
-        out.host = d->curHost;
-        out.shown = d->curShown;
+        drive = CurrentDriveIndex();
+        if (p.size() >= 2 && p[1] == ':') {
+            if (!std::isalpha(static_cast<unsigned char>(p[0]))) return ERROR_INVALID_DRIVE;
+            drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
+            p.remove_prefix(2);
+        }
+        const Drive* d = DriveAt(drive);
+        if (!d) return ERROR_INVALID_DRIVE;
+        root = &d->root;
+        if (!p.empty() && IsSep(p[0])) {
+            p.remove_prefix(1);
+        } else {
+            out.host = d->curHost;
+            out.shown = d->curShown;
+        }
     }
+    out.drive = drive;
 
     std::vector<std::string_view> comps;
     while (!p.empty()) {
@@ -272,7 +482,7 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
         struct stat st {};
         exactWay = ok && any &&
                    ((flags & kTrustExactWay) ||
-                    (::stat(JoinHost(d->root, way).c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+                    (::stat(JoinHost(*root, way).c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
     }
 
     out.exists = true;
@@ -294,7 +504,7 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
         case CompKind::Name:
             break;
         }
-        const std::string dirHost = JoinHost(d->root, out.host);
+        const std::string dirHost = JoinHost(*root, out.host);
         if (last && (flags & kKeepLastAsGiven)) {
             out.host.emplace_back(comp);
             out.shown.emplace_back(comp);
@@ -342,8 +552,8 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
     // The whole path, current directory included, must fit what OS/2 programs hold.
     std::size_t length = 3;
     for (const std::string& sname : out.shown) length += sname.size() + 1;
-    if (length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
-    out.hostPath = JoinHost(d->root, out.host);
+    if (!hostForm && length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
+    out.hostPath = JoinHost(*root, out.host);
     return NO_ERROR;
 }
 
@@ -368,9 +578,9 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
     return ResolveOnce(path, out, flags);
 }
 
-APIRET ResolveExisting(const std::string& path, Resolved& out)
+APIRET ResolveExisting(const std::string& path, Resolved& out, unsigned flags)
 {
-    if (const APIRET rc = Resolve(path, out); rc != NO_ERROR) return rc;
+    if (const APIRET rc = Resolve(path, out, flags); rc != NO_ERROR) return rc;
     return out.exists ? APIRET{NO_ERROR} : DriveError(out.drive, ENOENT, false);
 }
 

@@ -1,7 +1,8 @@
 // DosSearchPath and the default DPATH. A path variable holds host directories
 // separated by ':' (and ';') or OS/2 drive paths separated by ';'; each host
-// directory is turned into its drive path and the name is found in it without
-// regard to case.
+// directory is turned into its drive path, or into the host form when no drive covers
+// it (the user's settings live in ~/.config whatever the drive table maps), and the
+// name is found in it without regard to case.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,11 +13,34 @@
 
 #include "os2/fs_internal.h"
 
+using namespace os2fs;
+
 namespace {
 
 bool IsDrivePath(std::string_view s)
 {
     return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
+}
+
+// A host directory as a name the layer resolves: its drive path, else its host form.
+std::string SearchName(const std::string& hostDir)
+{
+    std::string name;
+    if (Os2PathFromHost(hostDir, name) == NO_ERROR) return name;
+    std::vector<std::string> shown;
+    std::string s;
+    std::size_t i = 0;
+    while (i < hostDir.size()) {
+        std::size_t j = hostDir.find('/', i);
+        if (j == std::string::npos) j = hostDir.size();
+        if (j > i) {
+            if (!HostToShown(std::string_view(hostDir).substr(i, j - i), s))
+                RememberMangled(s, std::string_view(hostDir).substr(i, j - i));
+            shown.push_back(s);
+        }
+        i = j + 1;
+    }
+    return HostFormOf(shown);
 }
 
 std::vector<std::string> SplitPathList(std::string_view list)
@@ -37,8 +61,6 @@ std::vector<std::string> SplitPathList(std::string_view list)
 }
 
 }  // namespace
-
-using namespace os2fs;
 
 void DosSetDefaultDPath()
 {
@@ -87,7 +109,7 @@ APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const st
     for (const std::string& entry : dirs) {
         std::string dir = entry;
         if (!entry.empty() && entry[0] == '/') {
-            if (Os2PathFromHost(entry, dir) != NO_ERROR) continue;  // outside every drive
+            dir = SearchName(entry);
         } else if (!IsDrivePath(entry) && entry != "." && entry.find_first_of("\\/") == std::string::npos &&
                    entry.find(':') != std::string::npos) {
             continue;
@@ -97,11 +119,11 @@ APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const st
             candidate += '\\';
         candidate += name;
         Resolved r;
-        rc = Resolve(candidate, r);
+        rc = Resolve(candidate, r, kAllowHostForm);
         if (rc == NO_ERROR && r.exists) {
             HostStat st;
             if (StatAt(AT_FDCWD, r.hostPath.c_str(), st) == 0 && !st.isDir()) {
-                result = Os2PathOf(r.drive, r.shown);
+                result = NameOf(r);
                 return NO_ERROR;
             }
             continue;

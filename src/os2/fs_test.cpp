@@ -1,4 +1,5 @@
-// Simulated failures of the file-system layer (test-only switch) and the layer's lock.
+// Test-only switches of the file-system layer (simulated failures, the lookup cache's
+// bounds) and the layer's lock.
 #include "os2/fs_test.h"
 
 #include <atomic>
@@ -63,4 +64,14 @@ void Os2ClearFailures()
 {
     os2fs::Guard g(os2fs::Lock());
     os2fs::Pending() = {};
+}
+
+void Os2SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes)
+{
+    os2fs::SetListingCacheBounds(fullListingBytes, cacheBytes);
+}
+
+std::size_t Os2ListingCacheBytes()
+{
+    return os2fs::ListingCacheBytes();
 }

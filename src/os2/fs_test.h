@@ -3,6 +3,7 @@
 // nothing. Not for use by the program itself.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "os2/os2def.h"
@@ -19,3 +20,8 @@ void Os2ClearFailures();
 // The block copy (DosCopyBlock) uses read and write only, as on a file system that
 // refuses copy_file_range, so that tests reach that path on any machine.
 void Os2DisableCopyRange(bool disable);
+// The lookup cache of case-insensitive names with other memory bounds (bytes of a
+// directory kept name by name, bytes of all directories; 0 restores the default);
+// empties the cache. And the bytes it holds now.
+void Os2SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes);
+std::size_t Os2ListingCacheBytes();

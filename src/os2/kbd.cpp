@@ -29,10 +29,8 @@ namespace {
 constexpr APIRET ERROR_KBD_INVALID_IOWAIT = 375;
 constexpr APIRET ERROR_KBD_INVALID_LENGTH = 377;
 constexpr APIRET ERROR_KBD_INVALID_HANDLE = 439;
-constexpr std::uint8_t KBDTRF_EXTENDED_CODE = 0x02;
-constexpr std::uint8_t KBDTRF_FINAL_CHAR_IN = 0x40;
-
-constexpr std::size_t kKeyQueueMax = 1024;
+// As many keys as the decoder holds: a long paste or a burst of keys arrives whole.
+constexpr std::size_t kKeyQueueMax = 8192;
 constexpr std::size_t kMouQueueMax = 256;
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
@@ -75,6 +73,8 @@ void DrainDecoder(std::uint32_t now)
             k.fbStatus = KBDTRF_FINAL_CHAR_IN;
             if ((k.chChar == 0 || k.chChar == 0xE0) && k.chScan != 0)
                 k.fbStatus |= KBDTRF_EXTENDED_CODE;
+            if (e.key.pasted)
+                k.fbStatus |= KBDTRF_PASTED;
             if (k.chChar == 0 && k.chScan == 0x52)
                 g_insert = !g_insert;  // the keyboard driver keeps the Insert toggle
             k.fsState = static_cast<std::uint16_t>(e.key.state | (g_insert ? KBDSTF_INSERT_ON : 0));

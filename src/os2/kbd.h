@@ -25,10 +25,21 @@ enum : std::uint16_t {
     KBDSTF_RIGHTALT = 0x0800,
 };
 
+// Status bits of KbdKeyInfo::fbStatus.
+enum : std::uint8_t {
+    KBDTRF_EXTENDED_CODE = 0x02,  // chChar 0 or 0xE0: an extended key, chScan tells which
+    // Ours: the character was pasted (the terminal's bracketed paste), not typed. It is
+    // text for the input field with the focus, never a command: a pasted "q" is no
+    // Quit, and pasted text carries no Enter, Esc or control key (line breaks and tabs
+    // come as blanks) and no shift state.
+    KBDTRF_PASTED = 0x10,
+    KBDTRF_FINAL_CHAR_IN = 0x40,  // a complete character was read
+};
+
 struct KbdKeyInfo {
     std::uint8_t chChar = 0;
     std::uint8_t chScan = 0;
-    std::uint8_t fbStatus = 0;   // 0x40: a complete character was read
+    std::uint8_t fbStatus = 0;   // KBDTRF_* bits
     std::uint8_t bNlsShift = 0;
     std::uint16_t fsState = 0;   // shift state when the key came
     std::uint32_t time = 0;      // milliseconds
@@ -53,6 +64,10 @@ struct KbdInfo {
     std::uint16_t fsState = 0;  // shift state: real where the terminal reports it, else inferred
 };
 
+// IO_NOWAIT returns the oldest waiting key at once (fbStatus without
+// KBDTRF_FINAL_CHAR_IN when none waits), so a caller empties a burst (300 Downs, a
+// pasted text) by calling it until no key comes. Up to 8192 keys wait; beyond that
+// the oldest are dropped.
 APIRET KbdCharIn(KbdKeyInfo& key, std::uint16_t wait, HKBD hkbd = 0);
 APIRET KbdGetStatus(KbdInfo& info, HKBD hkbd = 0);
 APIRET KbdSetStatus(const KbdInfo& info, HKBD hkbd = 0);

@@ -5,6 +5,7 @@
 // as the PC keyboard BIOS does.
 #include "os2/keydecode.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -157,6 +158,10 @@ void Decoder::Feed(std::string_view bytes, std::uint32_t nowMs)
         Process(nowMs, true);  // the old fragment's pause is over before these bytes came
     if (bytes.empty())
         return;
+    if (pasting_ && nowMs - lastByteMs_ > kPasteGapMs) {
+        EndPaste();  // its closing bracket never came: these bytes are typed again
+        pending_.clear();
+    }
     pending_.append(bytes);
     lastByteMs_ = nowMs;
     Process(nowMs, false);
@@ -188,6 +193,11 @@ void Decoder::Process(std::uint32_t nowMs, bool timedOut)
         discarding_ = false;  // after the pause, bytes start afresh
     std::size_t pos = 0;
     while (pos < pending_.size()) {
+        if (pasting_) {
+            if (!PasteByte(pos, nowMs))
+                break;
+            continue;
+        }
         if (discarding_) {
             // The tail of a dropped overlong sequence: its parameter bytes and final
             // byte go too, so that they never arrive as typed text.
@@ -222,6 +232,54 @@ void Decoder::Process(std::uint32_t nowMs, bool timedOut)
         pos += length == 0 ? 1 : length;
     }
     pending_.erase(0, pos);
+}
+
+// ---- Bracketed paste -------------------------------------------------------------------
+
+// One piece of pasted text at pos: false when it is the start of the closing bracket
+// or of a character whose other bytes are still to come. No pause resolves those (a
+// paste goes on until its bracket or kPasteGapMs), so nothing of it ever becomes a key.
+bool Decoder::PasteByte(std::size_t& pos, std::uint32_t nowMs)
+{
+    static constexpr std::string_view kPasteEnd = "\x1b[201~";
+    const unsigned char b = static_cast<unsigned char>(pending_[pos]);
+    if (b == kEsc) {
+        const std::size_t n = std::min(kPasteEnd.size(), pending_.size() - pos);
+        if (std::string_view(pending_).substr(pos, n) == kPasteEnd.substr(0, n)) {
+            if (n < kPasteEnd.size())
+                return false;
+            EndPaste();
+            pos += n;
+            return true;
+        }
+        ++pos;  // an Esc in pasted text starts no key
+        return true;
+    }
+    if (b == '\r' || b == '\n') {
+        pasteBreak_ = true;
+        ++pos;
+        return true;
+    }
+    if (b >= 0x80) {
+        std::size_t length = 0;
+        if (RecogniseUtf8(pos, length, nowMs, false) == Match::Incomplete)
+            return false;
+        pos += length == 0 ? 1 : length;
+        return true;
+    }
+    if (b == '\t')
+        EmitChar(' ', 0, nowMs, false);
+    else if (b >= 0x20 && b < 0x7F)
+        EmitChar(b, 0, nowMs, false);
+    ++pos;  // other control bytes are no text
+    return true;
+}
+
+void Decoder::EndPaste()
+{
+    pasting_ = false;
+    pasteBreak_ = false;
+    pastedKeys_ = 0;
 }
 
 // Every byte position is claimed by some recogniser; the last resort drops one byte.
@@ -608,6 +666,12 @@ void Decoder::InterpretCsi(const Parsed& p, std::uint32_t nowMs, bool alt)
             mods |= kModCtrl;
         else if (p.final == '@')
             mods |= kModCtrl | kModShift;
+        if (p.final == '~' && p0 == 200 && p.params.size() == 1) {
+            pasting_ = true;  // the text up to CSI 201~ is pasted
+            pasteBreak_ = false;
+            pastedKeys_ = 0;
+            return;
+        }
         if (p.final == '~' && p0 == 27) {  // xterm modifyOtherKeys: CSI 27;m;k ~
             const long code = p.Get(2);
             if (code >= 0)
@@ -630,7 +694,7 @@ void Decoder::InterpretCsi(const Parsed& p, std::uint32_t nowMs, bool alt)
         case 28: case 29: named = kF5 + static_cast<int>(p0 - 28); mods |= kModShift; break;
         case 31: case 32: case 33: case 34:
             named = kF7 + static_cast<int>(p0 - 31); mods |= kModShift; break;
-        default: break;  // 200/201 (paste brackets) and unknown numbers: no key
+        default: break;  // 201 (a paste's end outside a paste) and unknown numbers: no key
         }
         break;
     }
@@ -840,6 +904,28 @@ void Decoder::Push(const Event& e)
 void Decoder::EmitKey(std::uint8_t ch, std::uint8_t scan, unsigned mods, bool shifted,
                       std::uint32_t nowMs)
 {
+    if (pasting_) {
+        // Pasted text: no modifiers (not even the Ctrl+Shift of the paste key) and no
+        // effect on the inferred shift state.
+        if (pastedKeys_ >= kMaxPasteKeys)
+            return;
+        Event e;
+        e.kind = Event::Kind::Key;
+        e.key.state = lockState_;
+        e.key.pasted = true;
+        if (pasteBreak_ && pastedKeys_ > 0 && pastedKeys_ + 1 < kMaxPasteKeys) {
+            e.key.ch = ' ';
+            e.key.scan = 0x39;
+            Push(e);
+            ++pastedKeys_;
+        }
+        pasteBreak_ = false;
+        e.key.ch = ch;
+        e.key.scan = scan;
+        Push(e);
+        ++pastedKeys_;
+        return;
+    }
     NoteShift(shifted, nowMs);
     Event e;
     e.kind = Event::Kind::Key;

@@ -14,6 +14,14 @@
 // keyboard protocol with event types and modifier keys, xterm's CSI 27;m;k ~, SGR and
 // X10 mouse reports (wheel = three Up or Down keys), Esc-prefixed Alt keys and UTF-8
 // text (to the active code page, codepage.h).
+//
+// Bracketed paste (CSI 200~ text CSI 201~): the text becomes character keys marked
+// pasted (KeyRecord::pasted), never commands: printable characters only, without
+// modifiers; a tab and each run of line breaks become one blank (line breaks at the
+// start and the end are dropped); Esc and the other control bytes go, so an escape
+// sequence in the text is text. A paste whose closing bracket never comes ends when
+// no byte has come for kPasteGapMs (what follows is typed again). At most
+// kMaxPasteKeys characters of one paste are delivered; the rest are dropped.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +35,14 @@ namespace keydecode {
 constexpr std::uint32_t kEscPauseMs = 30;    // how long an incomplete sequence waits
 constexpr std::uint32_t kShiftHoldMs = 700;  // inferred Shift lasts this long without keys
 constexpr std::size_t kMaxSequence = 64;     // longer escape sequences are dropped
+constexpr std::uint32_t kPasteGapMs = 1000;  // a paste without bytes this long has ended
+constexpr std::size_t kMaxPasteKeys = 4096;  // characters kept of one paste
 
 struct KeyRecord {
     std::uint8_t ch = 0;     // character (code page), 0 for an extended key
     std::uint8_t scan = 0;   // PC/AT scan code
     std::uint16_t state = 0; // KBDSTF_* shift state that came with the key
+    bool pasted = false;     // a character of pasted text, not a typed key
 };
 
 struct MouseRecord {
@@ -54,7 +65,8 @@ public:
     // Time has passed: an incomplete sequence older than the pause is resolved.
     void Advance(std::uint32_t nowMs);
     // An incomplete sequence waits; Deadline() is when Advance resolves it.
-    bool Incomplete() const { return !pending_.empty() || discarding_; }
+    // (Inside a paste nothing waits for the pause: the paste has its own bounds.)
+    bool Incomplete() const { return (!pending_.empty() && !pasting_) || discarding_; }
     std::uint32_t Deadline() const { return lastByteMs_ + kEscPauseMs; }
 
     // Takes the oldest decoded event; false when there is none.
@@ -67,6 +79,8 @@ public:
     // or report without them or kShiftHoldMs without either).
     std::uint16_t ShiftState(std::uint32_t nowMs) const;
     bool RealShiftState() const { return realKnown_; }
+    // Inside a bracketed paste (its closing bracket has not come yet).
+    bool Pasting() const { return pasting_; }
 
     void Reset();
 
@@ -81,6 +95,8 @@ private:
     Match RecogniseSs3(std::size_t pos, std::size_t& length, std::uint32_t nowMs, bool alt);
     Match RecogniseUtf8(std::size_t pos, std::size_t& length, std::uint32_t nowMs, bool alt);
     void ResolveTimeout(std::uint32_t nowMs);
+    bool PasteByte(std::size_t& pos, std::uint32_t nowMs);
+    void EndPaste();
 
     void InterpretCsi(const Parsed& p, std::uint32_t nowMs, bool alt);
     void CsiUKey(std::uint32_t code, std::uint32_t shifted, std::uint32_t text, unsigned mods,
@@ -107,6 +123,9 @@ private:
     bool inferredShift_ = false;
     std::uint16_t inferredMods_ = 0;  // Ctrl/Alt reported with the last mouse button event
     std::uint32_t lastKeyMs_ = 0;
+    bool pasting_ = false;         // between CSI 200~ and CSI 201~
+    bool pasteBreak_ = false;      // line breaks passed: a blank if text follows
+    std::size_t pastedKeys_ = 0;   // characters of this paste delivered
 };
 
 }  // namespace keydecode

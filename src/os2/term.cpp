@@ -30,10 +30,14 @@ namespace {
 
 // Keyboard protocol requests: the kitty protocol with flags 1 | 2 | 8 (unambiguous
 // keys, press and release events, modifier keys reported, so the shift state is
-// real) and xterm's modifyOtherKeys level 2. Undone by popping the kitty flags and
-// resetting modifyOtherKeys to the terminal's own value.
-constexpr const char* kProtocolsOn = "\x1b[>11u\x1b[>4;2m";
-constexpr const char* kProtocolsOff = "\x1b[<u\x1b[>4m";
+// real), xterm's modifyOtherKeys level 2, and bracketed paste (pasted text arrives
+// between CSI 200~ and CSI 201~, so that it is never taken for commands). Undone by
+// popping the kitty flags, resetting modifyOtherKeys to the terminal's own value and
+// ending bracketed paste, whenever the program stops reading the keys itself (a child
+// program, the end, a signal). While the user's screen is shown the program still
+// reads the keys, so a paste there stays bracketed too.
+constexpr const char* kProtocolsOn = "\x1b[>11u\x1b[>4;2m\x1b[?2004h";
+constexpr const char* kProtocolsOff = "\x1b[<u\x1b[>4m\x1b[?2004l";
 // Button and drag reports in SGR form.
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";

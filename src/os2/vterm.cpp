@@ -510,6 +510,9 @@ private:
         case 1006:
             modes_.mouseSgr = on;
             break;
+        case 2004:
+            modes_.bracketedPaste = on;
+            break;
         default:
             break;
         }
@@ -798,6 +801,16 @@ void TypeBytes(std::string_view bytes)
 {
     if (g_vt)
         g_vt->Type(bytes);
+}
+
+void Paste(std::string_view text)
+{
+    if (!g_vt)
+        return;
+    if (g_vt->Modes().bracketedPaste)
+        g_vt->Type("\x1b[200~" + std::string(text) + "\x1b[201~");
+    else
+        g_vt->Type(text);
 }
 
 void TypeKey(std::uint8_t ch, std::uint8_t scan, std::uint16_t shift)

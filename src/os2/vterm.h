@@ -52,6 +52,9 @@ void Resize(int rows, int cols);
 // Bytes as the terminal would send them, arriving in one read; they go through the
 // key decoder. A lone "\x1b" is resolved as Esc after the decoder's pause.
 void TypeBytes(std::string_view bytes);
+// Text pasted into the terminal (UTF-8): in CSI 200~ ... CSI 201~ while the program
+// has bracketed paste on, as a real terminal does, else as typed bytes; one read.
+void Paste(std::string_view text);
 // A key as the keyboard subsystem reports it (character, scan code, shift state),
 // queued directly. Alt+X is TypeKey(0, 0x2D), F1 TypeKey(0, 0x3B), "a" TypeKey('a', 0x1E).
 void TypeKey(std::uint8_t ch, std::uint8_t scan, std::uint16_t shift = 0);
@@ -115,6 +118,7 @@ struct TermModes {
     bool mouseSgr = false;     // 1006 on
     int kittyFlagsPushed = 0;  // CSI > n u pushes minus CSI < u pops
     int modifyOtherKeys = 0;   // last CSI > 4;n m
+    bool bracketedPaste = false; // 2004 on
     bool raw = false;          // the layer asked for raw mode
 };
 TermModes Modes();

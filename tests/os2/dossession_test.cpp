@@ -70,6 +70,7 @@ int RunDriver(const std::string& dir)
     report(std::string("key ") + static_cast<char>(key.chChar));
     MouClose(mouse);
     TermStop();
+    report("end");
     return 0;
 }
 
@@ -135,8 +136,11 @@ TEST(OwnScreenOnATerminal, CtrlCEndsTheChildOnlyTypingGoesToTheChildAndTheScreen
     EXPECT_EQ(s.Display("#{mouse_any_flag}"), "1");
     s.SendLiteral("x");
     ASSERT_TRUE(e2e::WaitUntil([&] { return report().find("key x") != std::string::npos; }, 10000)) << report();
+    // The terminal is given back and the driver ends (tmux does not always have the
+    // exit status of a pane that has just died, so the driver says so itself).
+    ASSERT_TRUE(e2e::WaitUntil([&] { return report().find("key x\nend\n") != std::string::npos; }, 10000))
+        << report();
     ASSERT_TRUE(e2e::WaitUntil([&] { return s.Display("#{pane_dead}") == "1"; }, 10000));
-    EXPECT_EQ(s.Display("#{pane_dead_status}"), "0");
 }
 
 // ---- Sessions ------------------------------------------------------------------------------

@@ -110,6 +110,80 @@ TEST_F(FsInfoTest, SearchPathFindsNamesWithoutRegardToCase)
     unsetenv("KYP_TEST_PATH");
 }
 
+// The drives are base/c and base/d: base/outside lies on none, as ~/.config does when
+// KYP_DRIVES maps only a data folder. What is found there must open and read.
+TEST_F(FsInfoTest, SearchPathFindsFilesInsideAndOutsideTheDrivesAndTheyOpen)
+{
+    const fs::path outside = base / "outside" / "kyp2";
+    const fs::path unshown = base / "outside" / "\xe5\xa0\xb1\xe5\x91\x8a";  // a name the code page cannot show
+    Write(outside / "KYP.INI", "outside ini");
+    Write(outside / "kyp.hlp", "outside help");
+    Write(c / "etc" / "KYP.HLP", "inside help");
+    Write(unshown / "Kyp.Ini", "unshown ini");
+    auto hostForm = [](const fs::path& p) {
+        std::string s = "\\\\.";
+        for (const auto& part : p.relative_path()) s += "\\" + part.string();
+        return s;
+    };
+    struct Row {
+        const char* what;
+        std::string list;
+        const char* name;
+        std::string found;  // empty: only the opening is checked (a mangled name)
+        const char* content;
+    };
+    const Row rows[] = {
+        {"outside only", outside.string(), "kyp.ini", hostForm(outside / "KYP.INI"), "outside ini"},
+        {"with a trailing slash", outside.string() + "/", "KYP.INI", hostForm(outside / "KYP.INI"), "outside ini"},
+        {"a missing directory first", (base / "none").string() + ":" + outside.string(), "KYP.INI",
+         hostForm(outside / "KYP.INI"), "outside ini"},
+        {"on a drive before outside", (c / "etc").string() + ":" + outside.string(), "KYP.HLP",
+         "C:\\etc\\KYP.HLP", "inside help"},
+        {"outside before a drive", outside.string() + ";" + (c / "etc").string(), "KYP.HLP",
+         hostForm(outside / "kyp.hlp"), "outside help"},
+        {"an OS/2 path and a host directory", "C:\\NONE;" + outside.string(), "kyp.hlp",
+         hostForm(outside / "kyp.hlp"), "outside help"},
+        {"a directory name the code page cannot show", unshown.string(), "KYP.INI", "", "unshown ini"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string found;
+        ASSERT_EQ(DosSearchPath(SEARCH_PATH, row.list, row.name, found), 0);
+        if (!row.found.empty()) {
+            EXPECT_EQ(found, row.found);
+        }
+        HFILE hf = 0;
+        std::uint16_t action = 0;
+        ASSERT_EQ(DosOpen(found, hf, action, 0, FILE_NORMAL, OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
+                          OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE), 0) << found;
+        char buf[64] = {};
+        std::uint32_t got = 0;
+        EXPECT_EQ(DosRead(hf, buf, sizeof buf, got), 0);
+        EXPECT_EQ(std::string(buf, got), row.content);
+        EXPECT_EQ(DosClose(hf), 0);
+        FileStatus st;
+        ASSERT_EQ(DosQPathInfo(found, 1, st), 0);
+        EXPECT_EQ(st.cbFile, std::string(row.content).size());
+    }
+
+    // Outside the drives a found name is only read: no call writes, creates or
+    // removes there, and the form is a network name for every other call.
+    const std::string ini = hostForm(outside / "KYP.INI");
+    HFILE hf = 0;
+    std::uint16_t action = 0;
+    EXPECT_EQ(DosOpen(ini, hf, action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READWRITE),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosOpen(ini, hf, action, 0, FILE_NORMAL, OPEN_ACTION_REPLACE_IF_EXISTS, OPEN_ACCESS_WRITEONLY),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosOpen(hostForm(outside / "NEW.TXT"), hf, action, 0, FILE_NORMAL,
+                      OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS, OPEN_ACCESS_WRITEONLY),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosDelete(ini), ERROR_BAD_NETPATH);
+    EXPECT_EQ(DosChDir(hostForm(outside)), ERROR_BAD_NETPATH);
+    EXPECT_EQ(Slurp(outside / "KYP.INI"), "outside ini");
+    EXPECT_FALSE(fs::exists(outside / "NEW.TXT"));
+}
+
 TEST_F(FsInfoTest, DefaultDPath)
 {
     const char* old = std::getenv("DPATH");

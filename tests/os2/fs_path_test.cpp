@@ -76,6 +76,76 @@ TEST_F(PathTest, StartUpDriveIsTheLongestRootPrefix)
     EXPECT_EQ(Os2QueryDrive(2, info), ERROR_INVALID_DRIVE);
 }
 
+// Every way KYP_DRIVES can be wrong is named; a wrong entry among good ones is left
+// out and the rest are used; a table without a drive is refused.
+TEST_F(PathTest, KypDrivesProblemsAreNamedAndGoodEntriesKept)
+{
+    const std::string C = c.string(), D = d.string();
+    Write(base / "file", "x");
+    struct Row {
+        std::string spec;
+        std::vector<std::pair<char, std::string>> drives;  // letter, root
+        std::vector<std::string> problems;
+    };
+    const Row rows[] = {
+        {"C=" + C + ";D=" + D, {{'C', C}, {'D', D}}, {}},
+        {"C=" + C + "; D=" + D, {{'C', C}, {'D', D}}, {}},
+        {" c = " + C + " ;\td\t=\t" + D + " ; ", {{'C', C}, {'D', D}}, {}},
+        {"C=" + C + "/;;", {{'C', C}}, {}},
+        {"A = " + C + " , /dev/null", {{'A', C}}, {}},
+        {"", {}, {"KYP_DRIVES is set but empty: it maps no drive (set it as C=/path;D=/other/path, or unset "
+                  "it for the mounted file systems)"}},
+        {"  ", {}, {"KYP_DRIVES is set but empty: it maps no drive (set it as C=/path;D=/other/path, or unset "
+                    "it for the mounted file systems)"}},
+        {";", {}, {"KYP_DRIVES holds no drive entry (set it as C=/path;D=/other/path)"}},
+        {"garbage", {}, {"KYP_DRIVES: \"garbage\" is not a drive entry (LETTER=/directory[,device])",
+                         "KYP_DRIVES maps no drive that can be used"}},
+        {"C=relative", {}, {"KYP_DRIVES: \"C=relative\" gives drive C: a relative directory: it must start with /",
+                            "KYP_DRIVES maps no drive that can be used"}},
+        {"C=" + C + "/none", {}, {"KYP_DRIVES: \"C=" + C + "/none\" gives drive C: " + C + "/none, which does not exist",
+                                  "KYP_DRIVES maps no drive that can be used"}},
+        {"C=" + C + ";garbage;D=" + D, {{'C', C}, {'D', D}},
+         {"KYP_DRIVES: \"garbage\" is not a drive entry (LETTER=/directory[,device])"}},
+        {"CD=" + C + ";1=" + C + ";=" + C + ";E=;F=" + D, {{'F', D}},
+         {"KYP_DRIVES: \"CD=" + C + "\" is not a drive entry (LETTER=/directory[,device])",
+          "KYP_DRIVES: \"1=" + C + "\" is not a drive entry (LETTER=/directory[,device])",
+          "KYP_DRIVES: \"=" + C + "\" is not a drive entry (LETTER=/directory[,device])",
+          "KYP_DRIVES: \"E=\" gives drive E: no directory"}},
+        {"G=" + (base / "file").string() + ";H=" + D + ",dev/fd0;D=" + D, {{'D', D}},
+         {"KYP_DRIVES: \"G=" + (base / "file").string() + "\" gives drive G: " + (base / "file").string() +
+              ", which is not a directory",
+          "KYP_DRIVES: \"H=" + D + ",dev/fd0\" gives drive H: a relative device: it must start with /"}},
+        {"C=" + C + ";c=" + D, {{'C', D}}, {"KYP_DRIVES gives drive C: more than once: \"c=" + D + "\" is used"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("KYP_DRIVES='" + row.spec + "'");
+        MapDrives(row.spec, base);
+        std::vector<std::string> problems;
+        std::uint16_t count = 0;
+        EXPECT_EQ(DosQDriveTableProblems(problems, count), row.drives.empty() ? ERROR_INVALID_DRIVE : NO_ERROR);
+        EXPECT_EQ(problems, row.problems);
+        EXPECT_EQ(count, row.drives.size());
+        for (const auto& [letter, root] : row.drives) {
+            DriveInfo info;
+            ASSERT_EQ(Os2QueryDrive(static_cast<std::uint16_t>(letter - 'A' + 1), info), 0) << letter;
+            EXPECT_EQ(info.root, root) << letter;
+        }
+    }
+    DriveInfo info;
+    MapDrives("A = " + C + " , /dev/null", base);
+    ASSERT_EQ(Os2QueryDrive(1, info), 0);
+    EXPECT_EQ(info.device, "/dev/null");
+
+    // The table of the mounted file systems has nothing to report.
+    unsetenv("KYP_DRIVES");
+    Os2ReloadDriveTable();
+    std::vector<std::string> problems;
+    std::uint16_t count = 0;
+    EXPECT_EQ(DosQDriveTableProblems(problems, count), NO_ERROR);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_GE(count, 1);
+}
+
 TEST_F(PathTest, HostPathsOfEveryForm)
 {
     fs::create_directories(c / "home" / "user");
@@ -228,6 +298,112 @@ TEST_F(PathTest, HostPathsInsideADriveBecomeItsOs2Paths)
     EXPECT_EQ(os2, "C:\\" + buf.achName);
     ASSERT_EQ(Os2HostPath(os2, host), NO_ERROR);
     EXPECT_EQ(fs::path(host), c / "\xE5\xA0\xB1");
+}
+
+}  // namespace
+
+namespace {
+
+// The case-insensitive lookup with its memory bounds: every name of a large directory
+// is found under any case, whether the directory is kept name by name, as hashes, or
+// not at all; names added and removed afterwards, by the layer or by another program,
+// are seen; the cache never holds more than its bound.
+class ListingCacheTest : public FsTest {
+protected:
+    void TearDown() override
+    {
+        Os2SetListingCacheBounds(0, 0);
+        FsTest::TearDown();
+    }
+    // The host path a name resolves to (the name as given when nothing matches).
+    fs::path HostOf(const std::string& os2)
+    {
+        std::string host;
+        EXPECT_EQ(Os2HostPath(os2, host), 0) << os2;
+        return host;
+    }
+};
+
+TEST_F(ListingCacheTest, LookupsStayCorrectWithinTheMemoryBounds)
+{
+    constexpr int kNames = 3000;
+    const fs::path big = c / "big";
+    fs::create_directories(big);
+    for (int i = 0; i < kNames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%05d.dat", i);
+        std::ofstream(big / name).put('x');
+    }
+    Write(big / "dup.txt", "lower");
+    Write(big / "DUP.TXT", "upper");
+    struct Regime {
+        const char* what;
+        std::size_t fullBytes, cacheBytes;
+        bool cached;
+    };
+    // 3000 names take about 330 KB name by name and 24 KB as hashes.
+    const Regime regimes[] = {
+        {"kept name by name", 0, 0, true},
+        {"kept as hashes", 4096, 64 * 1024, true},
+        {"too large to keep", 4096, 16 * 1024, false},
+    };
+    for (const Regime& r : regimes) {
+        SCOPED_TRACE(r.what);
+        Os2SetListingCacheBounds(r.fullBytes, r.cacheBytes);
+        const std::size_t bound = r.cacheBytes ? r.cacheBytes : 2 * 1024 * 1024;
+        for (const char* name : {"FILE00000.DAT", "File01500.Dat", "FILE02999.DAT", "file00042.DAT"}) {
+            std::string lower = name;
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(HostOf("C:\\big\\" + std::string(name)), big / lower);
+        }
+        EXPECT_EQ(HostOf("C:\\big\\FILE03000.DAT"), big / "FILE03000.DAT");  // not there
+        EXPECT_LE(Os2ListingCacheBytes(), bound);
+        EXPECT_EQ(Os2ListingCacheBytes() > 0, r.cached);
+
+        // Added by the layer after the directory was read: found under another case,
+        // and opening it under that case opens it instead of making a second file.
+        HFILE hf = 0;
+        std::uint16_t action = 0;
+        ASSERT_EQ(DosOpen("C:\\big\\NewOne.txt", hf, action, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS, OPEN_ACCESS_WRITEONLY), 0);
+        DosClose(hf);
+        EXPECT_EQ(HostOf("C:\\big\\NEWONE.TXT"), big / "NewOne.txt");
+        ASSERT_EQ(DosOpen("C:\\big\\newone.TXT", hf, action, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY), 0);
+        DosClose(hf);
+        EXPECT_EQ(action, FILE_EXISTED);
+        // Added by another program: seen too.
+        Write(big / "Outside.Txt", "o");
+        EXPECT_EQ(HostOf("C:\\big\\OUTSIDE.TXT"), big / "Outside.Txt");
+
+        // Removed by the layer: gone under every case; of two names that differ only
+        // in case, the other one is still found.
+        ASSERT_EQ(DosDelete("C:\\big\\NewOne.txt"), 0);
+        EXPECT_EQ(HostOf("C:\\big\\NEWONE.TXT"), big / "NEWONE.TXT");
+        FileStatus st;
+        EXPECT_EQ(DosQPathInfo("C:\\big\\NEWONE.TXT", 1, st), ERROR_FILE_NOT_FOUND);
+        const fs::path firstDup = HostOf("C:\\big\\Dup.Txt");
+        ASSERT_TRUE(firstDup == big / "dup.txt" || firstDup == big / "DUP.TXT");
+        ASSERT_EQ(DosDelete(firstDup.filename() == "dup.txt" ? "C:\\big\\dup.txt" : "C:\\big\\DUP.TXT"), 0);
+        EXPECT_EQ(HostOf("C:\\big\\Dup.Txt"), firstDup.filename() == "dup.txt" ? big / "DUP.TXT" : big / "dup.txt");
+        EXPECT_LE(Os2ListingCacheBytes(), bound);
+
+        fs::remove(big / "Outside.Txt");
+        Write(big / "dup.txt", "lower");
+        Write(big / "DUP.TXT", "upper");
+    }
+
+    // Many directories: the least recently used are dropped to stay within the bound.
+    Os2SetListingCacheBounds(4096, 20 * 1024);  // two listings of 1000 hashes fit
+    for (int k = 0; k < 4; ++k) {
+        const fs::path dir = c / ("copy" + std::to_string(k));
+        fs::create_directories(dir);
+        for (int i = 0; i < 1000; ++i) std::ofstream(dir / ("n" + std::to_string(i))).put('x');
+        EXPECT_EQ(HostOf("C:\\copy" + std::to_string(k) + "\\N17"), dir / "n17");
+        EXPECT_LE(Os2ListingCacheBytes(), 20u * 1024);
+        EXPECT_GE(Os2ListingCacheBytes(), 8000u);
+    }
+    EXPECT_EQ(HostOf("C:\\big\\FILE00001.DAT"), big / "file00001.dat");
 }
 
 }  // namespace

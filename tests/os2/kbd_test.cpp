@@ -86,6 +86,55 @@ TEST_F(KbdTest, NoWaitWithoutAKeyReportsNoCharacter)
     EXPECT_EQ(KbdCharIn(key, 7), 375);  // neither wait nor no-wait
 }
 
+TEST_F(KbdTest, PastedTextArrivesMarkedAndNeverAsCommands)
+{
+    ASSERT_TRUE(vterm::Modes().bracketedPaste);
+    vterm::Paste("q\x1b[A\r\nx");
+    vterm::TypeBytes("q");
+    const struct {
+        int ch, scan, fbStatus;
+    } expected[] = {
+        {'q', 0x10, 0x50}, {'[', 0x1A, 0x50}, {'A', 0x1E, 0x50}, {' ', 0x39, 0x50}, {'x', 0x2D, 0x50},
+        {'q', 0x10, 0x40},  // typed after the paste: a key again
+    };
+    for (const auto& e : expected) {
+        const KbdKeyInfo key = Read();
+        EXPECT_EQ(key.chChar, e.ch);
+        EXPECT_EQ(key.chScan, e.scan);
+        EXPECT_EQ(key.fbStatus, e.fbStatus) << static_cast<char>(e.ch);
+        EXPECT_EQ(key.fsState & (KBDSTF_LEFTSHIFT | KBDSTF_CONTROL | KBDSTF_ALT), 0);
+    }
+}
+
+// Keys that came in one read all wait in the layer; IO_NOWAIT hands them out one
+// after another without a pause, none lost.
+TEST_F(KbdTest, ABurstOfKeysIsTakenAtOnce)
+{
+    std::string downs;
+    for (int i = 0; i < 300; ++i)
+        downs += "\x1b[B";
+    std::string text(200, 'a');
+    vterm::TypeBytes(downs);
+    vterm::Paste(text);
+    KbdKeyInfo key;
+    ASSERT_EQ(KbdCharIn(key, IO_WAIT), NO_ERROR);  // the reader has decoded the read
+    int gotDowns = 1, gotPasted = 0;
+    const std::uint32_t start = DosMilliseconds();
+    while (gotDowns + gotPasted < 500 && DosMilliseconds() - start < 5000) {
+        ASSERT_EQ(KbdCharIn(key, IO_NOWAIT), NO_ERROR);
+        if (!(key.fbStatus & KBDTRF_FINAL_CHAR_IN))
+            continue;  // the paste's read may still be on its way
+        if (key.chScan == 0x50 && key.chChar == 0)
+            ++gotDowns;
+        else if (key.chChar == 'a' && (key.fbStatus & KBDTRF_PASTED))
+            ++gotPasted;
+    }
+    EXPECT_EQ(gotDowns, 300);
+    EXPECT_EQ(gotPasted, 200);
+    ASSERT_EQ(KbdCharIn(key, IO_NOWAIT), NO_ERROR);
+    EXPECT_FALSE(key.fbStatus & KBDTRF_FINAL_CHAR_IN);
+}
+
 TEST_F(KbdTest, InsertKeyTogglesTheInsertState)
 {
     vterm::TypeBytes("\x1b[2~");
@@ -108,6 +157,7 @@ TEST_F(KbdTest, StatusSwitchesBetweenBinaryAndAsciiMode)
     EXPECT_FALSE(m.raw);
     EXPECT_EQ(m.kittyFlagsPushed, 0);
     EXPECT_EQ(m.modifyOtherKeys, 0);
+    EXPECT_FALSE(m.bracketedPaste);  // a child program's paste is its own
     ASSERT_EQ(KbdGetStatus(info), NO_ERROR);
     EXPECT_TRUE(info.fsMask & KEYBOARD_ASCII_MODE);
 
@@ -117,6 +167,7 @@ TEST_F(KbdTest, StatusSwitchesBetweenBinaryAndAsciiMode)
     EXPECT_TRUE(m.raw);
     EXPECT_EQ(m.kittyFlagsPushed, 1);
     EXPECT_EQ(m.modifyOtherKeys, 2);
+    EXPECT_TRUE(m.bracketedPaste);
 
     info.fsMask = KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE;
     EXPECT_EQ(KbdSetStatus(info), ERROR_KBD_INVALID_INPUT_MASK);

@@ -1,7 +1,8 @@
 // Garbage from the terminal: every input kept in the fuzzer's corpus (fuzz/corpus/keydecode)
 // and a flood of random bytes go through the key decoder. Nothing may crash (the tests
 // run under the sanitizers), nothing may be left waiting after the Esc pause, and a
-// key typed after the garbage must still arrive.
+// key typed after the garbage must still arrive (after a paste's gap when the garbage
+// opened a paste: until then what comes is pasted text).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,8 @@ void ExpectIdleAndDownArrives(Decoder& d, std::uint32_t& now)
     d.Advance(now);
     EXPECT_FALSE(d.Incomplete()) << "a partial sequence is stuck after the pause";
     Drain(d);
+    if (d.Pasting())
+        now += keydecode::kPasteGapMs;
     d.Feed(kDown, ++now);
     now += kPause;
     d.Advance(now);
@@ -83,6 +86,7 @@ TEST(KeyDecodeCorpusTest, EveryCorpusInputInOneReadAndByteByByte)
         whole.Advance(now);
         const std::vector<int> late = Drain(whole);
         wholeKeys.insert(wholeKeys.end(), late.begin(), late.end());
+        const bool opensPaste = whole.Pasting();
         ExpectIdleAndDownArrives(whole, now);
 
         // Byte by byte, 1 ms apart: a sequence split over reads within the pause
@@ -103,14 +107,18 @@ TEST(KeyDecodeCorpusTest, EveryCorpusInputInOneReadAndByteByByte)
         ExpectIdleAndDownArrives(bytes, now);
 
         // Down right behind the garbage in the same read still arrives (with Alt
-        // when the garbage ended in an Esc, which makes it Esc-prefixed).
+        // when the garbage ended in an Esc, which makes it Esc-prefixed), unless the
+        // garbage opened a paste: then it is pasted text.
         Decoder joined;
         joined.Feed(c.bytes + kDown, 1000);
         joined.Advance(1000 + kPause);
         EXPECT_FALSE(joined.Incomplete());
         const std::vector<int> keys = Drain(joined);
         ASSERT_FALSE(keys.empty());
-        EXPECT_EQ(keys.back(), !c.bytes.empty() && c.bytes.back() == '\x1b' ? kAltDownScan : kDownScan);
+        if (opensPaste)
+            EXPECT_EQ(keys.back(), 'B' << 8 | 0x30);
+        else
+            EXPECT_EQ(keys.back(), !c.bytes.empty() && c.bytes.back() == '\x1b' ? kAltDownScan : kDownScan);
     }
 }
 

@@ -2,6 +2,7 @@
 // records, with the sequences tmux and xterm send.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,93 @@ TEST(KeyDecoderTest, OverlongSequencesAreDroppedWithoutLosingLaterKeys)
         parts.push_back(flood.substr(i, 7));
     EXPECT_EQ(Keys(DecodeParts(parts)), (std::vector<Key>{{'z', 0x2C, ""}}));
     EXPECT_EQ(Keys(DecodeParts({"\x1b[M", "\x1b[B"})), (std::vector<Key>{{0, 0x50, ""}}));
+}
+
+// Keys as one text: a pasted character as itself (it must carry no modifier), a typed
+// one in brackets ("[q]"), an extended key as its scan code ("<50>").
+std::string Text(const std::vector<Event>& events)
+{
+    std::string t;
+    for (const Event& e : events) {
+        if (e.kind != Event::Kind::Key)
+            continue;
+        char buf[16];
+        if (e.key.pasted) {
+            EXPECT_NE(e.key.ch, 0) << "a pasted extended key";
+            EXPECT_EQ(Mods(e.key.state), "") << "a pasted key with modifiers";
+            t += static_cast<char>(e.key.ch);
+        } else if (e.key.ch == 0) {
+            std::snprintf(buf, sizeof buf, "<%02X>", e.key.scan);
+            t += buf;
+        } else {
+            t += '[';
+            t += static_cast<char>(e.key.ch);
+            t += ']';
+        }
+    }
+    return t;
+}
+
+TEST(KeyDecoderTest, BracketedPasteGivesTextNeverCommands)
+{
+    const std::string b = "\x1b[200~", e = "\x1b[201~";
+    const struct {
+        const char* what;
+        std::vector<std::string> parts;
+        std::string text;
+    } cases[] = {
+        {"plain text", {b + "hello" + e}, "hello"},
+        {"keys around it are typed", {"q" + b + "Ab!" + e + "q"}, "[q]Ab![q]"},
+        {"a trailing line break is dropped", {b + "ls -la\r\n" + e}, "ls -la"},
+        {"line breaks and tabs become one blank", {b + "\na\r\nb\n\n\rc\td" + e}, "a b c d"},
+        {"control bytes and Del are no text", {b + "a\x03\x7f\x08" "b\x1a" + e + "\x03"}, "ab[\x03]"},
+        {"UTF-8 in the code page", {b + "\xc3\xa4\xe2\x82\xac." + e}, "\x84."},  // the euro sign is not in 437
+        {"a pasted Esc sequence is text", {b + "ab\x1b[Bc\x1bOPd\x1b" + e + "q"}, "ab[BcOPd[q]"},
+        {"a pasted opening bracket is text", {b + "a" + b + "b" + e + "q"}, "a[200~b[q]"},
+        {"the closing bracket alone is nothing", {e + "x"}, "[x]"},
+        {"an empty paste", {b + e + "q"}, "[q]"},
+        {"cut in the opening bracket", {"\x1b[20", "0~ab" + e}, "ab"},
+        {"cut in the closing bracket", {b + "ab\x1b[2", "01~q"}, "ab[q]"},
+        {"cut after Esc of the closing bracket", {b + "ab\x1b", "[201~q"}, "ab[q]"},
+        {"cut in a UTF-8 character", {b + "\xc3", "\xa4" + e}, "\x84"},
+        {"cut between the text and a line break", {b + "a\r", "\nb" + e}, "a b"},
+        {"a closing bracket that never comes", {b + "abc"}, "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(DecodeParts(c.parts)), c.text) << c.what;
+}
+
+TEST(KeyDecoderTest, AnUnterminatedPasteEndsAtItsBounds)
+{
+    // The paste waits for no pause (nothing is incomplete) and ends after a gap.
+    Decoder d;
+    d.Feed("\x1b[200~ab", 1000);
+    EXPECT_TRUE(d.Pasting());
+    EXPECT_FALSE(d.Incomplete());
+    d.Feed("cd", 1000 + keydecode::kPasteGapMs);
+    EXPECT_TRUE(d.Pasting());
+    d.Feed("ef", 1000 + 2 * keydecode::kPasteGapMs + 1);
+    EXPECT_FALSE(d.Pasting());
+    std::vector<Event> events;
+    Event ev;
+    while (d.Next(ev))
+        events.push_back(ev);
+    EXPECT_EQ(Text(events), "abcd[e][f]");
+
+    // A closing bracket cut off by the gap is dropped with the paste.
+    d.Feed("\x1b[200~ab\x1b[20", 10000);
+    EXPECT_FALSE(d.Incomplete());
+    d.Feed("q", 10000 + keydecode::kPasteGapMs + 1);
+    events.clear();
+    while (d.Next(ev))
+        events.push_back(ev);
+    EXPECT_EQ(Text(events), "ab[q]");
+
+    // A paste longer than the bound keeps its first kMaxPasteKeys characters; what
+    // follows the closing bracket is typed.
+    const std::string text(keydecode::kMaxPasteKeys + 100, 'x');
+    const std::string got = Text(DecodeParts({"\x1b[200~" + text.substr(0, 3000), text.substr(3000) + "\x1b[201~q"}));
+    EXPECT_EQ(got, std::string(keydecode::kMaxPasteKeys, 'x') + "[q]");
 }
 
 }  // namespace

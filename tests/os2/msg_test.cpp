@@ -166,6 +166,25 @@ TEST_F(MessageFile, FoundAlongDpath)
     EXPECT_EQ(DosGetMessage({}, text, 100, 6, "OTHER.MSG", store), ERROR_MR_UN_ACC_MSGF);
 }
 
+// A message file in a directory of DPATH that no drive covers is still read.
+TEST_F(MessageFile, FoundAlongDpathOutsideTheDrives)
+{
+    const std::vector<std::uint8_t> store = TestStore();
+    const fs::path outside = base / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "Test.Msg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(store.data()), static_cast<std::streamsize>(store.size()));
+    setenv("DPATH", ((base / "none").string() + ":" + outside.string()).c_str(), 1);
+    std::string text;
+    EXPECT_EQ(DosGetMessage({"A.TXT"}, text, 100, 5, "TEST.MSG"), 0);
+    EXPECT_EQ(text, "TST0005: Name A.TXT\r\n");
+    // The name DosSearchPath hands out is one DosGetMessage opens as given.
+    std::string found;
+    ASSERT_EQ(DosSearchPath(SEARCH_ENVIRONMENT, "DPATH", "TEST.MSG", found), 0);
+    EXPECT_EQ(DosGetMessage({}, text, 100, 6, found), 0);
+    EXPECT_EQ(text, " Info\r\n");
+}
+
 // Damaged files are outside input: every prefix of a good file, and offsets pointing
 // outside it, give a format error or "not found", never a read beyond the data.
 TEST_F(MessageFile, DamagedFiles)
