@@ -216,7 +216,15 @@ int Main(int argc, char** argv)
         std::fprintf(stderr, "kyp2: unknown option %s (see kyp2 --help)\n", args[0].c_str());
         return 2;
     }
-    // Before the terminal is taken, so that the message stays readable.
+    // Before the terminal is taken, so that the messages stay readable: a drive table
+    // that gives no drive ends here; a wrong entry among good ones is named and left out.
+    std::vector<std::string> driveProblems;
+    std::uint16_t driveCount = 0;
+    const APIRET drivesRc = DosQDriveTableProblems(driveProblems, driveCount);
+    for (const std::string& problem : driveProblems)
+        std::fprintf(stderr, "kyp2: %s\n", problem.c_str());
+    if (drivesRc != NO_ERROR)
+        return 2;
     if (const APIRET rc = HostArgument(args); rc != NO_ERROR) {
         if (rc == ERROR_FILENAME_EXCED_RANGE)
             std::fprintf(stderr, "kyp2: %s: the path is too long for its drive\n", args[0].c_str());

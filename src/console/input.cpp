@@ -71,7 +71,13 @@ struct KeySlot {
     std::uint8_t ch;
     std::uint8_t scan;
     std::uint16_t state;  // KBDSTF_* bits that came with a typed key; 0 for PutKey
+    bool pasted = false;  // came from the terminal's bracketed paste
 };
+
+// How many field editors want pasted keys now (main thread only), and whether the key
+// taken or dropped last was pasted (one beep per dropped paste, not one per key).
+int PastedKeysWantedCount = 0;
+bool LastTakenPasted = false;
 
 Ring<KeySlot> KeyQueue;
 // The key GetEvent returned last. Only the main thread reads keys, but tests read
@@ -158,6 +164,16 @@ void (*WorkerErrorHandler)(APIRET rc, const char* what) = nullptr;
 }  // namespace
 
 void SetQuitHandler(void (*quit)(int ask)) { QuitHandler = quit; }
+
+PastedKeysWanted::PastedKeysWanted() { ++PastedKeysWantedCount; }
+PastedKeysWanted::~PastedKeysWanted() { --PastedKeysWantedCount; }
+
+bool KeyQueueHasRoom()
+{
+    EnsureQueues();
+    SemLock lock(SemKeyQueue);
+    return KeyQueue.Count() < QUEUE_SLOTS - 1;
+}
 
 void QuitProgram(int ask)
 {
@@ -265,7 +281,14 @@ KeyCode GetEvent(std::string_view filter, MouseEvent& event, std::uint32_t timeo
             SemLock lock(SemKeyQueue);
             if (KeyQueue.Take(key)) code = FilterKey(f, key.ch, key.scan);
         }
+        if (code >= 0 && key.pasted && PastedKeysWantedCount == 0) {
+            // Pasted text is never a command: outside an input field it is dropped.
+            if (!LastTakenPasted) DosBeep(1000, 30);
+            LastTakenPasted = true;
+            continue;
+        }
         if (code >= 0) {
+            LastTakenPasted = key.pasted;
             TakenState = key.state;
             ++TakenCount;
             return static_cast<KeyCode>(code);
@@ -394,7 +417,7 @@ bool KeyArrived(const KbdKeyInfo& info)
             Running = 0;
             altX = true;
         } else {
-            KeyQueue.Append({ch, scan, info.fsState});
+            KeyQueue.Append({ch, scan, info.fsState, (info.fbStatus & KBDTRF_PASTED) != 0});
         }
     }
     DosSemClear(SemKeyArrived);

@@ -50,6 +50,19 @@ void InitEventQueues();
 // Returns the key code, or 0 when event holds a mouse event (or is all zero after the
 // time-out).
 KeyCode GetEvent(std::string_view filter, MouseEvent& event, std::uint32_t timeoutMs);
+// Pasted text (the terminal's bracketed paste) is for input fields only: while an object
+// of this kind lives (a field is being edited) GetEvent returns pasted keys as typed
+// ones; otherwise it drops them, with one beep per paste, so that a pasted "d" and Enter
+// never delete anything.
+class PastedKeysWanted {
+public:
+    PastedKeysWanted();
+    ~PastedKeysWanted();
+    PastedKeysWanted(const PastedKeysWanted&) = delete;
+    PastedKeysWanted& operator=(const PastedKeysWanted&) = delete;
+};
+// Whether the key queue can take another key without losing its oldest one.
+bool KeyQueueHasRoom();
 // GetEvent without time-out, mouse events discarded into a scratch record.
 KeyCode GetKey(std::string_view filter);
 // Append without waking anybody (to turn a mouse action or a request into a key or

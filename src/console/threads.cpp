@@ -151,24 +151,46 @@ void ChangeMouseSpeed(KeyCode key)
 void KbdThread()
 {
     bool altX = false;
+    bool queueWasFull = false;
     while (Running && !altX) {
-        DosSleep(30);
-        if (InBackground()) DosSleep(200);
-        if (KbdActivity == 0) DosSleep(90);
+        // Keys left waiting for room in the queue are taken again soon: the main thread
+        // empties it within a few milliseconds.
+        if (queueWasFull) {
+            DosSleep(3);
+        } else {
+            DosSleep(30);
+            if (InBackground()) DosSleep(200);
+            if (KbdActivity == 0) DosSleep(90);
+        }
         if (!Running) break;
 
-        KbdInfo status;
-        if (KbdGetStatus(status) == NO_ERROR) {
-            RightShiftDown = (status.fsState & KBDSTF_RIGHTSHIFT) ? 1 : 0;
-            LeftShiftDown = (status.fsState & KBDSTF_LEFTSHIFT) ? 1 : 0;
-            CtrlDown = (status.fsState & KBDSTF_CONTROL) ? 1 : 0;
-            AltDown = (status.fsState & KBDSTF_ALT) ? 1 : 0;
+        // Alt+X acts at once, even behind a burst of keys that waits for room.
+        bool altXWaiting = false;
+        if (KbdTakeWaitingKey(0, 0x2D, altXWaiting) == NO_ERROR && altXWaiting) {
+            Running = 0;
+            altX = true;
+            break;
         }
-        if (!LeftShiftDown) ShiftSearchClear();
-
-        KbdKeyInfo key;
-        if (KbdCharIn(key, IO_NOWAIT) != NO_ERROR || !(key.fbStatus & 0x40)) continue;
-        altX = KeyArrived(key);
+        // Every key that waits is taken in the same round, as far as the queue has room;
+        // the pause above applies only when none waits.
+        queueWasFull = false;
+        while (Running && !altX) {
+            if (!KeyQueueHasRoom()) {
+                queueWasFull = true;
+                break;
+            }
+            KbdInfo status;
+            if (KbdGetStatus(status) == NO_ERROR) {
+                RightShiftDown = (status.fsState & KBDSTF_RIGHTSHIFT) ? 1 : 0;
+                LeftShiftDown = (status.fsState & KBDSTF_LEFTSHIFT) ? 1 : 0;
+                CtrlDown = (status.fsState & KBDSTF_CONTROL) ? 1 : 0;
+                AltDown = (status.fsState & KBDSTF_ALT) ? 1 : 0;
+            }
+            if (!LeftShiftDown) ShiftSearchClear();
+            KbdKeyInfo key;
+            if (KbdCharIn(key, IO_NOWAIT) != NO_ERROR || !(key.fbStatus & KBDTRF_FINAL_CHAR_IN)) break;
+            altX = KeyArrived(key);
+        }
     }
     // Alt+X ends the program from any state, without a question. When somebody else
     // cleared Running, that somebody is already shutting down.

@@ -315,6 +315,23 @@ APIRET KbdCharIn(KbdKeyInfo& key, std::uint16_t wait, HKBD hkbd)
     return NO_ERROR;
 }
 
+APIRET KbdTakeWaitingKey(std::uint8_t ch, std::uint8_t scan, bool& found, HKBD hkbd)
+{
+    found = false;
+    std::lock_guard<std::mutex> lock(g_inMutex);
+    if (!ValidKbd(hkbd))
+        return ERROR_KBD_INVALID_HANDLE;
+    for (auto it = g_keys.begin(); it != g_keys.end(); ++it) {
+        if (it->chChar == ch && it->chScan == scan && !(it->fbStatus & KBDTRF_PASTED)) {
+            g_keys.erase(it);
+            found = true;
+            Deliver();
+            break;
+        }
+    }
+    return NO_ERROR;
+}
+
 APIRET KbdGetStatus(KbdInfo& info, HKBD hkbd)
 {
     if (info.cb < 10)

@@ -70,6 +70,10 @@ struct KbdInfo {
 // the oldest are dropped.
 APIRET KbdCharIn(KbdKeyInfo& key, std::uint16_t wait, HKBD hkbd = 0);
 APIRET KbdGetStatus(KbdInfo& info, HKBD hkbd = 0);
+// Takes the first waiting key with this character and scan code out of the queue,
+// wherever it waits (found tells whether there was one): a key that must act at once,
+// such as Alt+X, need not wait behind a burst of keys typed or pasted before it.
+APIRET KbdTakeWaitingKey(std::uint8_t ch, std::uint8_t scan, bool& found, HKBD hkbd = 0);
 APIRET KbdSetStatus(const KbdInfo& info, HKBD hkbd = 0);
 APIRET KbdOpen(HKBD& hkbd);
 APIRET KbdClose(HKBD hkbd);

@@ -184,6 +184,7 @@ KeyCode FieldEditor::ReadEvent(MouseEvent& ev) const
 {
     FormLevel& form = CurrentFormLevel();
     ShowCursor(true);
+    const PastedKeysWanted pasteIntoTheField;
     KeyCode key;
     for (;;) {
         ev = MouseEvent{};

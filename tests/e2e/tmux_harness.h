@@ -161,6 +161,12 @@ public:
     void SendKeys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
     // Bytes exactly as given (mouse reports, text).
     void SendLiteral(const std::string& text) { Tmux("send-keys -t t -l " + Quote(text)); }
+    // Pastes text as a terminal does (bracketed when the program asked for it).
+    void Paste(const std::string& text)
+    {
+        Tmux("set-buffer -b story " + Quote(text));
+        Tmux("paste-buffer -p -d -b story -t t");
+    }
 
     // The visible rows (trailing blanks trimmed), or the primary screen while the
     // alternate one is shown.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form_test_support.h"
+#include "base/format.h"
 #include "ui/box.h"
 #include "ui/field.h"
 #include "ui/form.h"
@@ -345,6 +346,25 @@ TEST_F(FormTest, InputDialogShowsAWidthAndScrolls)
     }
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(path, "C:\\SOME\\DIR\\X");
+}
+
+// A paste goes into the field as typed text, all 200 characters of it; its closing line
+// break is dropped and never the Enter that ends the dialog.
+TEST_F(FormTest, APasteGoesIntoTheField)
+{
+    std::vector<char> text = FieldBuffer("", 260);
+    std::string pasted;
+    for (int i = 0; i < 200; ++i) pasted += static_cast<char>('a' + i % 26);
+    int result = 99;
+    {
+        Program program([&] { result = InputDialog(text.data(), 50, "@C@S50", "File:", "Paste"); });
+        ASSERT_TRUE(vterm::WaitForInput());
+        vterm::Paste(pasted + "\n");
+        ASSERT_TRUE(testsupport::WaitFor([&] { return std::string(text.data()).find(pasted) == 0; })) << text.data();
+        vterm::TypeBytes("X\r");
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(TrimRight(text.data()), pasted + "X");
 }
 
 TEST_F(FormTest, WinEditFieldIsRelativeToTheWindow)
