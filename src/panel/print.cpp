@@ -8,6 +8,7 @@
 #include "panel/entries.h"
 #include "ui/box.h"
 #include "ui/form.h"
+#include "ui/hostpath.h"
 
 namespace {
 
@@ -64,14 +65,20 @@ int PrintFileList(EntryArray& entries, int count, int onlyMarked)
         screen.Restore();
         return KEY_ENTER;
     }
+    // A host path names its file on the drive that holds it; the name typed is kept.
+    std::string fileName = TrimRight(PrintFileName);
+    if (const int hostRc = TakeHostPath(fileName); hostRc != 0) {
+        screen.Restore();
+        return hostRc;
+    }
     ShowMessage("Creating Printfile", AttrWindow, 0, 0);
     HFILE file = 0;
     std::uint16_t action = 0;
-    APIRET orc = DosOpen(PrintFileName, file, action, 0, 0,
+    APIRET orc = DosOpen(fileName, file, action, 0, 0,
                          OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
                          OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE);
     if (orc != NO_ERROR) {
-        ErrorBox(orc, PrintFileName.c_str(), 0);
+        ErrorBox(orc, fileName.c_str(), 0);
         screen.Restore();
         return orc;
     }

@@ -20,6 +20,7 @@
 #include "base/format.h"
 #include "ui/box.h"
 #include "ui/form.h"
+#include "ui/hostpath.h"
 #include "ui/listbox.h"
 #include "ui/menu.h"
 
@@ -1007,8 +1008,12 @@ int ListPrint(ListTable& list, int onlyMarked)
         screen.Restore();
         return asked;
     }
-    const std::string fileName = Trimmed(name);
+    std::string fileName = Trimmed(name);
     PrintFileName = fileName;
+    if (const int hostRc = TakeHostPath(fileName); hostRc != 0) {
+        screen.Restore();
+        return hostRc;
+    }
 
     ShowMessage("Creating Printfile", AttrWindow, 0, 0);
     HFILE file = 0;

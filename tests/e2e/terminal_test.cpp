@@ -51,6 +51,45 @@ TEST(CommandLineTest, WithoutATerminalItSaysSoInOneLineAndEndsWithTwo)
     }
 }
 
+// A drive table that gives no drive ends the program before it takes the terminal, one
+// line per problem naming KYP_DRIVES; a wrong entry among good ones is named and the
+// others are used (the program then goes on to need its terminal).
+TEST(CommandLineTest, ADriveTableWithoutDrivesIsNamedAndEndsWithTwo)
+{
+    const struct {
+        std::string drives;
+        const char* says;  // in the first line
+        int lines;         // lines on standard error
+        bool noDrive;      // ends for the table, not for the missing terminal
+    } cases[] = {
+        {"", "empty", 1, true},
+        {"garbage", "garbage", 2, true},
+        {"C=relative", "relative", 2, true},
+        {"C=/no/such/directory/kyp", "does not exist", 2, true},
+        {"C=" + ::testing::TempDir() + "; D = " + ::testing::TempDir(), "", 0, false},
+        {"C=" + ::testing::TempDir() + ";D=nowhere", "D=nowhere", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drives);
+        const e2e::RunResult r =
+            e2e::RunCommand("KYP_DRIVES=" + e2e::Quote(c.drives) + " " + kBinary + " </dev/null");
+        EXPECT_EQ(r.exitCode, 2);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, next; at < r.err.size(); at = next + 1) {
+            next = r.err.find('\n', at);
+            if (next == std::string::npos) next = r.err.size();
+            lines.push_back(r.err.substr(at, next - at));
+        }
+        // Every problem names the variable; without a terminal one more line says so.
+        ASSERT_EQ(static_cast<int>(lines.size()), c.lines + (c.noDrive ? 0 : 1)) << r.err;
+        for (int i = 0; i < c.lines; ++i) EXPECT_NE(lines[i].find("KYP_DRIVES"), std::string::npos) << r.err;
+        if (c.lines > 0) {
+            EXPECT_NE(lines[0].find(c.says), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(r.err.find("terminal") != std::string::npos, !c.noDrive) << r.err;
+    }
+}
+
 class TerminalTest : public ::testing::Test {
 protected:
     void SetUp() override

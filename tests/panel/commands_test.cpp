@@ -444,6 +444,23 @@ TEST_F(CommandsTest, PrintFileHoldsOneLinePerEntryWithCrLf)
     EXPECT_FALSE(fs::exists(C() / "NODIR"));
 }
 
+// A host path names the print file on the drive that holds it; one on no drive says so.
+TEST_F(CommandsTest, PrintFileTakesAHostPath)
+{
+    StartInList({"x.txt"});
+    Key('p', 0x19);
+    ASSERT_TRUE(OnScreen("Print file:")) << vterm::Screen();
+    vterm::TypeBytes((D() / "host.lst").string() + "\r");
+    ASSERT_TRUE(Idle());
+    EXPECT_NE(ReadFile(D() / "host.lst").find("x.txt\r\n"), std::string::npos);
+    Key('p', 0x19);
+    vterm::TypeBytes("/kyp-no-such-root/out.lst\r");
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(OnScreen("is on no drive")) << vterm::Screen();
+    Key(13, ScanEnter);
+    EXPECT_FALSE(OnScreen("is on no drive")) << vterm::Screen();
+}
+
 TEST_F(CommandsTest, EscAsksToQuitAndEnterKeepsThePanel)
 {
     StartInList({"q1"});
