@@ -275,58 +275,65 @@ int CompareEntries(const FileEntry& a, const FileEntry& b)
 
 namespace {
 
-// An entry with its comparison texts folded once, so that each of the many comparisons
-// of a sort is a plain byte comparison. The items stay where they are while a list of
-// their positions is sorted, so the views into folded stay valid.
+// An entry with its comparison texts folded once and its order key computed once, so
+// that most of the many comparisons of a sort are two integer comparisons. The items
+// are sorted themselves (not a list of positions), so that a comparison reads one
+// cache line.
 struct SortItem {
-    std::string folded;          // the whole name after Fold
-    std::string_view nameKey;    // the part the name order compares (HidePaths)
-    std::string_view extension;  // empty when the name has none
+    std::uint64_t primary;       // the mode's key, ascending in the order wanted
+    std::uint64_t prefix;        // the first eight bytes of text, big-endian
+    std::string_view text;       // the text the mode compares after primary (folded)
+    std::string_view folded;     // the whole name folded, for ties
     const FileEntry* entry;
+    std::uint32_t position;      // index from the first sorted entry
 };
 
-void PrepareSortItem(SortItem& item, const FileEntry& e, bool hidePaths)
+// Eight bytes of text, big-endian and zero-padded: comparing two such numbers orders
+// as comparing the texts' first eight bytes, a shorter text first (no name holds a 0).
+std::uint64_t PrefixOf(std::string_view text)
 {
-    item.entry = &e;
-    item.folded = EntryName(e);
-    for (char& c : item.folded) {
-        c = static_cast<char>(Fold(c));
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+        v = (v << 8) | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+    return v;
+}
+
+// Ascending key of a direction: descending orders by the complement.
+std::uint64_t AscendingKey(std::uint64_t key, int direction) { return direction < 0 ? ~key : key; }
+
+SortItem MakeSortItem(const FileEntry& e, std::string_view folded, const SortOrder& order, std::uint32_t position)
+{
+    SortItem item{0, 0, {}, folded, &e, position};
+    switch (order.mode) {
+    case SortBySize: item.primary = AscendingKey(e.size, order.direction); item.text = folded; break;
+    case SortByDate:
+        item.primary = AscendingKey(StampKey(ChosenStamp(e, order.dateKind)), order.direction);
+        item.text = folded;
+        break;
+    case SortByAttribute:
+        item.primary = AscendingKey(static_cast<std::uint64_t>(AttributeKey(e)), order.direction);
+        item.text = folded;
+        break;
+    case SortByExtension: {
+        // Names without an extension first, then the extensions (at most 260 of them).
+        const std::string_view ext = Extension(folded).substr(0, 260);
+        item.primary = ext.empty() ? 0 : 1;
+        item.text = ext;
+        break;
     }
-    const std::string_view folded(item.folded);
-    item.nameKey = folded.substr(folded.size() - NameKey(e, hidePaths).size());
-    item.extension = Extension(folded).substr(0, 260);
+    default:  // by name, also before a mode has been chosen: directories first
+        item.primary = (e.attr & FILE_DIRECTORY) ? 0 : 1;
+        item.text = folded.substr(folded.size() - NameKey(e, order.hidePaths).size());
+        break;
+    }
+    item.prefix = PrefixOf(item.text);
+    return item;
 }
 
 int Compare(std::string_view a, std::string_view b)
 {
     const int r = a.compare(b);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
-}
-
-// PrimaryCompare on the prepared texts.
-int PrimaryCompare(const SortItem& a, const SortItem& b, const SortOrder& order)
-{
-    const FileEntry& ea = *a.entry;
-    const FileEntry& eb = *b.entry;
-    switch (order.mode) {
-    case SortByExtension:
-        if (!a.extension.empty() && !b.extension.empty()) {
-            return Compare(a.extension, b.extension);
-        }
-        return Sign(static_cast<long long>(!a.extension.empty()) - static_cast<long long>(!b.extension.empty()));
-    case SortBySize:
-    case SortByDate:
-    case SortByAttribute:
-        return PrimaryCompare(ea, eb, order);
-    default: {
-        const bool da = (ea.attr & FILE_DIRECTORY) != 0;
-        const bool db = (eb.attr & FILE_DIRECTORY) != 0;
-        if (da != db) {
-            return da ? -1 : 1;
-        }
-        return Compare(a.nameKey, b.nameKey);
-    }
-    }
 }
 
 }  // namespace
@@ -341,35 +348,40 @@ void SortEntries(EntryArray& entries, int count, const SortOrder& sortOrder)
         return;
     }
     const std::size_t n = static_cast<std::size_t>(count - first + 1);
-    std::vector<SortItem> items(n);
-    std::vector<std::uint16_t> order(n);
+    // The folded names live in one block, so that preparing costs one allocation.
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        bytes += EntryName(entries[first + static_cast<int>(k)]).size();
+    std::string foldedNames(bytes, '\0');
+    std::vector<SortItem> items;
+    items.reserve(n);
+    std::size_t at = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        PrepareSortItem(items[k], entries[first + static_cast<int>(k)], sortOrder.hidePaths);
-        order[k] = static_cast<std::uint16_t>(k);
+        const FileEntry& e = entries[first + static_cast<int>(k)];
+        const std::string& name = EntryName(e);
+        for (std::size_t c = 0; c < name.size(); ++c)
+            foldedNames[at + c] = static_cast<char>(Fold(name[c]));
+        items.push_back(MakeSortItem(e, std::string_view(foldedNames).substr(at, name.size()), sortOrder,
+                                     static_cast<std::uint32_t>(k)));
+        at += name.size();
     }
     // The tie-breaks of CompareEntries look at name prefixes only and are not transitive
     // (AB equals ABC and ABD, which differ), which std::sort must not be given. Breaking
     // every tie by the whole name instead keeps each order CompareEntries decides and
     // only settles the order of entries it calls equal.
-    auto before = [&items, &sortOrder](std::uint16_t x, std::uint16_t y) {
-        const SortItem& a = items[x];
-        const SortItem& b = items[y];
-        const int primary = PrimaryCompare(a, b, sortOrder);
-        if (primary != 0) {
-            return primary < 0;
-        }
-        const int folded = Compare(a.folded, b.folded);
-        if (folded != 0) {
-            return folded < 0;
-        }
+    auto before = [](const SortItem& a, const SortItem& b) {
+        if (a.primary != b.primary) return a.primary < b.primary;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (const int r = Compare(a.text, b.text); r != 0) return r < 0;
+        if (const int r = Compare(a.folded, b.folded); r != 0) return r < 0;
         return EntryName(*a.entry) < EntryName(*b.entry);
     };
-    std::sort(order.begin(), order.end(), before);
+    std::sort(items.begin(), items.end(), before);
 
     std::vector<FileEntry> sorted;
     sorted.reserve(n);
-    for (std::uint16_t k : order) {
-        sorted.push_back(std::move(entries[first + k]));
+    for (const SortItem& item : items) {
+        sorted.push_back(std::move(entries[first + static_cast<int>(item.position)]));
     }
     std::move(sorted.begin(), sorted.end(), entries.slots.begin() + first);
 }
