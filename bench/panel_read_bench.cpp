@@ -88,7 +88,7 @@ void BM_RereadKeepMarks(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         UnmarkAll(*entries, count);
-        for (int i = 2, marked = 0; i <= count && marked < 1000; i += 2, ++marked) {
+        for (int i = 2, marked = 0; i <= count && marked < 10000; i += 2, ++marked) {
             SetMark(*entries, i, count, 1);
         }
         state.ResumeTiming();
