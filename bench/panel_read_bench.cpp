@@ -1,6 +1,6 @@
-// Reading a full directory and drawing its first page, and the re-read that keeps
-// 1,000 marks, on the virtual terminal with a temporary directory as drive X:.
-// The goal is under 20 ms for each.
+// Reading a full directory (32,000 entries) and drawing its first page, and the re-read
+// that keeps 10,000 marks, on the virtual terminal with a temporary directory as drive
+// X:. The goal is under 100 ms for each.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
