@@ -3,6 +3,7 @@
 
 #include "disk/diskspace.h"
 #include "disk/drives.h"
+#include "disk/format.h"
 #include "disk/sysinfo.h"
 
 namespace {
@@ -23,10 +24,19 @@ void CmdDrive()
 void CmdVolumeLabel() { ChangeVolumeLabel(CurrentDrive()); }
 void CmdDiskSpace() { ShowDiskSpace(); }
 
+void CmdQuickFormat()
+{
+    if (QuickFormat(CurrentDrive()) < 0)
+        return;
+    RememberCursor = true;
+    RereadKeepingMarks();
+}
+
 constexpr Command Rows[] = {
     {'L', When::Always, CmdDrive},
     {KEY_ALT_L, When::Always, CmdVolumeLabel},
     {KEY_CTRL_L, When::Always, CmdDiskSpace},
+    {'Q', When::Always, CmdQuickFormat},
     {CMD_ABOUT, When::Always, ShowAbout},
 };
 

@@ -16,6 +16,8 @@ std::uint16_t DriveLastError[27] = {};
 
 namespace {
 
+void (*DriveTreeForgetter)(std::uint16_t drive) = nullptr;
+
 constexpr int LabelLength = 11;
 // Drives per column of the drive box; with more than this the box has two columns.
 constexpr int DrivesPerColumn = 13;
@@ -244,6 +246,14 @@ int ChangeVolumeLabel(std::uint16_t drive)
     Drives[drive].volumeLabel = text;
     return NO_ERROR;
 }
+
+void ForgetDriveTree(std::uint16_t drive)
+{
+    if (DriveTreeForgetter && drive >= 1 && drive <= 26)
+        DriveTreeForgetter(drive);
+}
+
+void SetDriveTreeForgetter(void (*forget)(std::uint16_t drive)) { DriveTreeForgetter = forget; }
 
 void ResetDisk()
 {
