@@ -4,6 +4,7 @@
 #include "disk/diskspace.h"
 #include "disk/drives.h"
 #include "disk/format.h"
+#include "disk/remote.h"
 #include "disk/sysinfo.h"
 
 namespace {
@@ -32,11 +33,34 @@ void CmdQuickFormat()
     RereadKeepingMarks();
 }
 
+void CmdAttach()
+{
+    std::uint16_t drive = CurrentDrive();
+    if (AttachDrive(drive) == 0) {
+        NeedRead = true;
+        NeedDiskInfo = true;
+    }
+}
+
+// A detach of the current drive leaves it for another, whose directory is read.
+void CmdDetach()
+{
+    std::uint16_t drive = CurrentDrive();
+    const std::uint16_t before = drive;
+    DetachDrive(drive);
+    if (CurrentDrive() != before) {
+        NeedRead = true;
+        NeedDiskInfo = true;
+    }
+}
+
 constexpr Command Rows[] = {
     {'L', When::Always, CmdDrive},
     {KEY_ALT_L, When::Always, CmdVolumeLabel},
     {KEY_CTRL_L, When::Always, CmdDiskSpace},
     {'Q', When::Always, CmdQuickFormat},
+    {'J', When::Always, CmdAttach},
+    {'K', When::Always, CmdDetach},
     {CMD_ABOUT, When::Always, ShowAbout},
 };
 

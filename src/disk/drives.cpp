@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "disk/remote.h"
 #include "panel/state.h"
 #include "os2/dosfile.h"
 #include "panel/entries.h"
@@ -259,4 +260,6 @@ void ResetDisk()
 {
     for (std::uint16_t& error : DriveLastError)
         error = 0;
+    AttachFsdName.clear();
+    AttachSharedName.clear();
 }

@@ -61,6 +61,6 @@ int ChangeVolumeLabel(std::uint16_t drive);
 void ForgetDriveTree(std::uint16_t drive);
 void SetDriveTreeForgetter(void (*forget)(std::uint16_t drive));
 
-// The disk subsystem's state as at start-up: no access failed yet. The installed tree
-// routine stays.
+// The disk subsystem's state as at start-up: no access failed yet, the attach dialog's
+// names empty. The installed tree routine stays.
 void ResetDisk();
