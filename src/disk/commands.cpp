@@ -61,6 +61,9 @@ constexpr Command Rows[] = {
     {'Q', When::Always, CmdQuickFormat},
     {'J', When::Always, CmdAttach},
     {'K', When::Always, CmdDetach},
+    {KEY_ALT_A, When::Always, ShowAsciiTable},
+    {KEY_CTRL_F12, When::Always, ShowSystemInfo},
+    {CMD_SERVICE_LEVEL, When::Always, ShowVersion},
     {CMD_ABOUT, When::Always, ShowAbout},
 };
 
