@@ -124,7 +124,9 @@ int DriveDescription(char letter, std::string& text)
         text = "       Not Ready ?";
         return DescriptionTextColumn;
     }
-    text = "(" + info.fsdName.substr(0, 4) + ") ";
+    text = "(";
+    text.append(info.fsdName, 0, 4);
+    text += ") ";
     text.resize(DescriptionTextColumn, ' ');
     if (!info.fsaData.empty()) {
         text += info.fsaData;
