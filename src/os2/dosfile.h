@@ -99,6 +99,11 @@ enum : std::uint16_t {
 struct WalkOptions {
     std::uint16_t fsEas = WALK_EAS_NONE;
     std::uint16_t cThreads = 0;  // workers: 0 = one per processor, 1 = one (a plain walk)
+    // false: entries that are no directory carry the attributes of their mode and name
+    // only (read-only, hidden for a dot name, link), not the stored hidden, system and
+    // archive bits, unless their EA size is asked for; saves an xattr read per file
+    // for callers that look at sizes only (the tree scan, disk usage).
+    bool fFileAttrs = true;
 };
 
 // WalkEntry::fsWalk: what the walk does with the entry.

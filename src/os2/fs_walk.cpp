@@ -3,11 +3,12 @@
 // with one thread.
 //
 // The walk is a tree of nodes, one per directory to enter. Workers take the pending
-// node that comes first in walk order (a priority queue), list it and attach its
-// subdirectories as new pending nodes; the caller takes the listings in walk order
-// and frees each subtree once it has passed it. Workers never run further ahead of
-// the caller than a fixed number of listings: beyond that only the node the caller
-// waits for is listed. Nodes hold names, not descriptors: a worker opens its
+// nodes that come first in walk order (a priority queue, a few at a time, so that
+// small directories do not make the threads queue for the lock), list them and
+// attach their subdirectories as new pending nodes; the caller takes the listings in
+// walk order and frees each subtree once it has passed it. Workers never run further
+// ahead of the caller than a fixed number of listings: beyond that only the node the
+// caller waits for is listed. Nodes hold names, not descriptors: a worker opens its
 // directory below the start directory (openat2, no links on the way), or right
 // below the directory it listed before, and keeps at most that one open, because
 // threads that share a growing descriptor table wait on each other in the kernel.
@@ -41,6 +42,9 @@ constexpr std::size_t kMaxQueuedEntries = 1 << 16;  // listed entries the caller
 constexpr std::size_t kMaxQueuedDirs = 4096;        // listed directories the caller has not taken
 constexpr unsigned kMaxWorkers = 64;
 constexpr unsigned kStopCheck = 64;        // entries between two looks at the stop flag
+constexpr std::size_t kTakeBatch = 8;      // nodes a worker takes at once, at most
+constexpr std::size_t kPublishEntries = 4096;  // a batch's listings go out when they hold this many
+constexpr int kCallerSpins = 200;          // yields before the caller sleeps on a listing
 constexpr std::size_t kMaxWalks = 256;
 constexpr std::size_t kPathChunk = 4000;   // below PATH_MAX: one open call's share of a deep path
 constexpr APIRET kNoProcSlots = 89;        // ERROR_NO_PROC_SLOTS: no thread could be started
@@ -75,7 +79,7 @@ struct Node {
     std::uint32_t iEntry = 0;  // in the parent's entries
     std::uint32_t level = 0;
     std::uint32_t iDir = 0;    // set when the caller takes it
-    State state = State::Pending;
+    std::atomic<State> state{State::Pending};  // Listed is stored last, with the listing
     bool skip = false;         // the caller does not want it (or an ancestor)
     bool counted = false;      // its listing counts against the queue limits
     // The listing, until the caller takes it.
@@ -85,6 +89,14 @@ struct Node {
     std::vector<std::unique_ptr<Node>> children;  // the subdirectories to enter, in order
 };
 using NodeList = std::vector<std::unique_ptr<Node>>;
+
+// A worker's listing of one node, before it goes into the tree.
+struct Listing {
+    APIRET rc = NO_ERROR;
+    std::vector<WalkEntry> entries;
+    std::vector<std::pair<std::uint32_t, std::string>> mangled;
+    NodeList children;
+};
 
 // True when a comes before b in walk order.
 bool Before(const Node* a, const Node* b)
@@ -123,6 +135,7 @@ struct Walk {
     std::string startPath;      // its OS/2 path
     std::string driveRoot;      // host root of its drive
     std::uint16_t fsEas = 0;
+    bool fileAttrs = true;
 
     std::atomic<bool> stop{false};
     std::mutex m;  // everything below
@@ -136,12 +149,23 @@ struct Walk {
     std::size_t queuedDirs = 0, queuedEntries = 0;
     std::uint32_t nextIDir = 0;
     std::uint64_t nextSerial = 1;
+    unsigned workerCount = 1;   // set before the workers start
+    unsigned idle = 0;          // workers waiting for work
+    bool callerWaits = false;   // the caller sleeps on readyCv
     std::vector<std::thread> workers;
 
     std::mutex mountLock;  // the mount table below
     std::unordered_map<std::uint64_t, bool> pseudoById, pseudoByDev;
 
-    bool Full() const { return queuedDirs >= kMaxQueuedDirs || queuedEntries >= kMaxQueuedEntries; }
+    // Workers held back by a full queue go on once the caller has taken half of it,
+    // not at every listing it takes.
+    bool throttled = false;
+    bool Full()
+    {
+        if (queuedDirs >= kMaxQueuedDirs || queuedEntries >= kMaxQueuedEntries) throttled = true;
+        return throttled;
+    }
+    bool Drained() const { return queuedDirs <= kMaxQueuedDirs / 2 && queuedEntries <= kMaxQueuedEntries / 2; }
 
     void LoadMounts()
     {
@@ -182,15 +206,14 @@ struct Walk {
     }
 
     // A worker's listing of n goes into the tree (the lock is held).
-    void Publish(Node& n, APIRET rc, std::vector<WalkEntry>& entries,
-                 std::vector<std::pair<std::uint32_t, std::string>>& mangled, NodeList& children)
+    void Publish(Node& n, Listing& l)
     {
-        n.state = State::Listed;
+        std::size_t added = 0;
         if (!n.skip) {
-            n.rc = rc;
-            n.entries = std::move(entries);
-            n.mangled = std::move(mangled);
-            n.children = std::move(children);
+            n.rc = l.rc;
+            n.entries = std::move(l.entries);
+            n.mangled = std::move(l.mangled);
+            n.children = std::move(l.children);
             n.counted = true;
             ++queuedDirs;
             queuedEntries += n.entries.size();
@@ -198,10 +221,11 @@ struct Walk {
                 c->serial = nextSerial++;
                 pending.push(c.get());
             }
-            if (n.children.size() == 1) workCv.notify_one();
-            else if (n.children.size() > 1) workCv.notify_all();
+            added = n.children.size();
         }
-        if (&n == needed) readyCv.notify_one();
+        n.state.store(State::Listed, std::memory_order_release);
+        for (std::size_t i = 0; i < std::min<std::size_t>(added, idle); ++i) workCv.notify_one();
+        if (&n == needed && callerWaits) readyCv.notify_one();
     }
 
     // Moves needed past n, which the caller has just taken or dropped; subtrees it
@@ -284,26 +308,33 @@ int OpenDirAt(int dirfd, const char* rel)
 // One worker's tools: the getdents64 buffer, the directory it keeps open.
 class Lister {
 public:
-    explicit Lister(Walk& w) : w_(w), buf_(new std::uint64_t[kDentsBytes / 8]) {}
-    ~Lister() { Drop(); }
+    // Its own descriptor of the start: threads that look paths up from one shared
+    // descriptor all count references on it.
+    explicit Lister(Walk& w) : w_(w), buf_(new std::uint64_t[kDentsBytes / 8])
+    {
+        anchor_ = ::openat(w.anchor, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (anchor_ < 0) anchor_ = w.anchor;
+    }
+    ~Lister()
+    {
+        Drop();
+        if (anchor_ != w_.anchor) ::close(anchor_);
+    }
     Lister(const Lister&) = delete;
     Lister& operator=(const Lister&) = delete;
 
-    void List(Node& n)
+    void List(Node& n, Listing& out)
     {
-        rc_ = NO_ERROR;
-        entries_.clear();
-        mangled_.clear();
-        children_.clear();
+        out = Listing{};
         int err = 0;
         const int fd = Open(n, err);
         if (fd < 0) {
-            rc_ = w_.DirError(err);
+            out.rc = w_.DirError(err);
             return;
         }
         if (n.parent && !SameAsListed(fd, n)) {
             ::close(fd);
-            rc_ = ERROR_PATH_NOT_FOUND;
+            out.rc = ERROR_PATH_NOT_FOUND;
             return;
         }
         char* const buf = reinterpret_cast<char*>(buf_.get());
@@ -312,11 +343,11 @@ public:
             const long got = ::syscall(SYS_getdents64, fd, buf, kDentsBytes);
             if (got < 0) {
                 if (errno == EINTR) continue;
-                rc_ = w_.DirError(errno);
+                out.rc = w_.DirError(errno);
                 break;
             }
             if (got == 0) break;
-            if (entries_.empty()) entries_.reserve(static_cast<std::size_t>(got) / 32);
+            if (out.entries.empty()) out.entries.reserve(static_cast<std::size_t>(got) / 32);
             for (long off = 0; off < got;) {
                 // linux_dirent64: ino (8), off (8), reclen (2), type (1), name.
                 std::uint16_t reclen;
@@ -328,22 +359,17 @@ public:
                     ::close(fd);
                     return;
                 }
-                Take(fd, n, name);
+                Take(fd, n, name, out);
             }
         }
-        if (children_.empty()) {
+        if (out.children.empty()) {
             ::close(fd);
         } else {
-            // Its first subdirectory is likely this worker's next node.
+            // Its first subdirectory may well be this worker's next node.
             held_ = fd;
             heldSerial_ = n.serial;
         }
     }
-
-    APIRET rc_ = NO_ERROR;
-    std::vector<WalkEntry> entries_;
-    std::vector<std::pair<std::uint32_t, std::string>> mangled_;
-    NodeList children_;
 
 private:
     void Drop()
@@ -358,7 +384,7 @@ private:
     {
         int fd;
         if (!n.parent) {
-            fd = ::openat(w_.anchor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fd = ::openat(anchor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         } else if (held_ >= 0 && heldSerial_ == n.parent->serial) {
             fd = OpenDirAt(held_, n.host.c_str());
         } else {
@@ -383,15 +409,15 @@ private:
                 if (!rel_.empty()) rel_.push_back('/');
                 rel_.append((*it)->host);
             }
-            return OpenDirAt(w_.anchor, rel_.c_str());
+            return OpenDirAt(anchor_, rel_.c_str());
         }
         // Deeper than one path may reach: step down in pieces, one descriptor held.
-        int at = w_.anchor;
+        int at = anchor_;
         for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
             if (!rel_.empty() && rel_.size() + 1 + (*it)->host.size() >= kPathChunk) {
                 const int next = OpenDirAt(at, rel_.c_str());
                 const int e = errno;
-                if (at != w_.anchor) ::close(at);
+                if (at != anchor_) ::close(at);
                 if (next < 0) {
                     errno = e;
                     return -1;
@@ -404,7 +430,7 @@ private:
         }
         const int fd = OpenDirAt(at, rel_.c_str());
         const int e = errno;
-        if (at != w_.anchor) ::close(at);
+        if (at != anchor_) ::close(at);
         errno = e;
         return fd;
     }
@@ -440,7 +466,7 @@ private:
     }
 
     // One entry, as DosFindFirst2 level 2 shows it; vanished entries are left out.
-    void Take(int fd, Node& n, const char* name)
+    void Take(int fd, Node& n, const char* name, Listing& out)
     {
         struct statx sx {};
         if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &sx) != 0) return;
@@ -463,16 +489,17 @@ private:
         const bool wantEas = (w_.fsEas & (st.isDir() ? WALK_EAS_DIRS : WALK_EAS_FILES)) != 0;
         std::uint16_t stored = 0;
         std::uint32_t cbList = 4;
-        if (!st.dangling && (st.isLink || !NoXattrs(mnt))) {
+        const bool wantStored = wantEas || w_.fileAttrs || st.isDir();
+        if (wantStored && !st.dangling && (st.isLink || !NoXattrs(mnt))) {
             int e = 0;
             if (wantEas) e = XattrSummary(fd, name, nullptr, stored, cbList);
             else stored = StoredBitsAt(fd, name, nullptr, e);
             // The file system keeps no xattrs: no need to ask again on this mount.
             if ((e == ENOTSUP || e == EOPNOTSUPP) && !st.isLink) noXattrs_.push_back(mnt);
         }
-        const auto index = static_cast<std::uint32_t>(entries_.size());
-        WalkEntry& e = entries_.emplace_back();
-        if (!HostToShown(name, e.achName)) mangled_.emplace_back(index, name);
+        const auto index = static_cast<std::uint32_t>(out.entries.size());
+        WalkEntry& e = out.entries.emplace_back();
+        if (!HostToShown(name, e.achName)) out.mangled.emplace_back(index, name);
         FillDates(st, e);
         e.cbFile = st.isDir() ? 0 : st.size;
         e.cbFileAlloc = st.isDir() ? 0 : st.blocks * 512;
@@ -494,14 +521,15 @@ private:
         c->dev = dev;
         c->ino = sx.stx_ino;
         c->mnt = mnt;
-        c->index = static_cast<std::uint32_t>(children_.size());
+        c->index = static_cast<std::uint32_t>(out.children.size());
         c->iEntry = index;
         c->level = n.level + 1;
-        children_.push_back(std::move(c));
+        out.children.push_back(std::move(c));
     }
 
     Walk& w_;
     std::unique_ptr<std::uint64_t[]> buf_;  // 8-byte aligned, as the records are
+    int anchor_ = -1;
     int held_ = -1;
     std::uint64_t heldSerial_ = 0;
     std::vector<const Node*> chain_;
@@ -512,27 +540,45 @@ private:
 void Worker(Walk& w)
 {
     Lister lister(w);
+    std::vector<Node*> batch;
+    std::vector<bool> skips;
+    std::vector<Listing> listings(kTakeBatch);
+    const std::size_t workers = w.workerCount;
     std::unique_lock<std::mutex> lk(w.m);
     for (;;) {
         if (w.stop.load(std::memory_order_relaxed)) return;
-        if (w.pending.empty()) {
+        // A share of what is pending, first in walk order; far enough ahead of the
+        // caller, only the node it waits for.
+        batch.clear();
+        skips.clear();
+        const std::size_t want = std::clamp<std::size_t>(w.pending.size() / (2 * workers), 1, kTakeBatch);
+        while (batch.size() < want && !w.pending.empty()) {
+            Node* n = w.pending.top();
+            if (n != w.needed && w.Full()) break;
+            w.pending.pop();
+            n->state.store(State::Taken, std::memory_order_relaxed);
+            batch.push_back(n);
+            skips.push_back(n->skip);
+        }
+        if (batch.empty()) {
+            ++w.idle;
             w.workCv.wait(lk);
+            --w.idle;
             continue;
         }
-        Node* n = w.pending.top();
-        // Far enough ahead of the caller: only what it waits for is listed.
-        if (n != w.needed && w.Full()) {
-            w.workCv.wait(lk);
-            continue;
-        }
-        w.pending.pop();
-        n->state = State::Taken;
-        const bool skip = n->skip;
         lk.unlock();
-        if (!skip) lister.List(*n);
-        lk.lock();
-        if (w.stop.load(std::memory_order_relaxed)) return;
-        w.Publish(*n, lister.rc_, lister.entries_, lister.mangled_, lister.children_);
+        std::size_t published = 0, entries = 0;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!skips[i]) lister.List(*batch[i], listings[i]);
+            else listings[i] = Listing{};
+            entries += listings[i].entries.size();
+            if (entries < kPublishEntries && i + 1 < batch.size()) continue;
+            lk.lock();
+            if (w.stop.load(std::memory_order_relaxed)) return;
+            for (; published <= i; ++published) w.Publish(*batch[published], listings[published]);
+            if (i + 1 < batch.size()) lk.unlock();
+            entries = 0;
+        }
     }
 }
 
@@ -574,6 +620,7 @@ APIRET DosWalkOpen(const std::string& path, const WalkOptions& options, HWALK& h
         host = r.hostPath;
     }
     w->fsEas = options.fsEas;
+    w->fileAttrs = options.fFileAttrs;
     w->anchor = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (w->anchor < 0) return errno == ENOTDIR || errno == ENOENT ? APIRET{ERROR_PATH_NOT_FOUND} : w->DirError(errno);
     auto root = std::make_unique<Node>();
@@ -591,6 +638,7 @@ APIRET DosWalkOpen(const std::string& path, const WalkOptions& options, HWALK& h
     unsigned count = options.cThreads;
     if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
     count = std::min(count, kMaxWorkers);
+    w->workerCount = count;
     for (unsigned i = 0; i < count; ++i) {
         if (Injected("DosCreateThread", rc)) break;
         try {
@@ -630,16 +678,24 @@ APIRET DosWalkNext(HWALK hwalk, WalkDir& dir, std::int32_t timeoutMs)
         for (;;) {
             Node* n = w->needed;
             if (!n) return ERROR_NO_MORE_FILES;
-            if (n->state != State::Listed) {
-                if (timeoutMs < 0) {
-                    w->readyCv.wait(lk);
-                } else if (w->readyCv.wait_until(lk, deadline) == std::cv_status::timeout &&
-                           n->state != State::Listed) {
-                    return ERROR_SEM_TIMEOUT;
-                }
+            if (n->state.load(std::memory_order_acquire) != State::Listed) {
+                // Most listings are a moment away: waiting without the lock and
+                // without sleeping spares the workers a wake-up per directory.
+                lk.unlock();
+                for (int i = 0; timeoutMs != 0 && i < kCallerSpins &&
+                                n->state.load(std::memory_order_acquire) != State::Listed;
+                     ++i)
+                    std::this_thread::yield();
+                lk.lock();
+                if (n->state.load(std::memory_order_acquire) == State::Listed) continue;
+                w->callerWaits = true;
+                bool late = false;
+                if (timeoutMs < 0) w->readyCv.wait(lk);
+                else late = w->readyCv.wait_until(lk, deadline) == std::cv_status::timeout;
+                w->callerWaits = false;
+                if (late && n->state.load(std::memory_order_acquire) != State::Listed) return ERROR_SEM_TIMEOUT;
                 continue;
             }
-            const bool wasFull = w->Full();
             if (n->counted) {
                 --w->queuedDirs;
                 w->queuedEntries -= n->entries.size();
@@ -662,7 +718,12 @@ APIRET DosWalkNext(HWALK hwalk, WalkDir& dir, std::int32_t timeoutMs)
             n->entries = {};
             n->mangled = {};
             w->Advance(n, freed);
-            if (wasFull) w->workCv.notify_all();
+            if (w->throttled && w->Drained()) {
+                w->throttled = false;
+                w->workCv.notify_all();
+            } else if (w->throttled && w->needed && w->needed->state.load(std::memory_order_relaxed) == State::Pending) {
+                w->workCv.notify_one();  // the node now awaited: one worker lists it
+            }
             if (!skipped) break;
         }
     }
@@ -713,7 +774,7 @@ APIRET DosQTreeUsage(const std::string& path, TreeUsage& usage, std::uint16_t cT
 {
     usage = TreeUsage{};
     HWALK hw = 0;
-    APIRET rc = DosWalkOpen(path, WalkOptions{WALK_EAS_NONE, cThreads}, hw);
+    APIRET rc = DosWalkOpen(path, WalkOptions{WALK_EAS_NONE, cThreads, false}, hw);
     if (rc != NO_ERROR) return rc;
     WalkDir dir;
     while ((rc = DosWalkNext(hw, dir)) == NO_ERROR) {

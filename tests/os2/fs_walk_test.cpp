@@ -168,6 +168,19 @@ TEST_F(WalkTest, RecordsAreThoseOfTheListingsInTheOrderOfAPlainWalk)
         EXPECT_EQ(d.achPath, (p.achPath.back() == '\\' ? p.achPath : p.achPath + "\\") + p.entries[d.iEntry].achName);
     }
 
+    // Without file attributes: files keep those of their mode and name only.
+    const std::vector<WalkDir> plain = WalkAll("C:\\", {WALK_EAS_DIRS, 0, false});
+    ASSERT_EQ(plain.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(plain[i].entries.size(), all[i].entries.size());
+        for (std::size_t k = 0; k < all[i].entries.size(); ++k) {
+            const WalkEntry& full = all[i].entries[k];
+            const std::uint16_t stored = FILE_SYSTEM | FILE_ARCHIVED | (full.achName[0] == '.' ? 0 : FILE_HIDDEN);
+            const std::uint16_t want = (full.attrFile & FILE_DIRECTORY) ? full.attrFile : full.attrFile & ~stored;
+            EXPECT_EQ(plain[i].entries[k].attrFile, want) << full.achName;
+        }
+    }
+
     // EA sizes only where asked: 0 elsewhere.
     auto eaSizes = [](const std::vector<WalkDir>& dirs) {
         std::vector<std::pair<std::uint16_t, std::uint32_t>> v;
