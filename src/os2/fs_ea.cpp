@@ -65,7 +65,7 @@ struct XattrArgs {  // the kernel's struct xattr_args
 const char* PathFor(int dirfd, const char* name, const char* hostPath, char (&buf)[320])
 {
     if (hostPath || dirfd == AT_FDCWD) return hostPath ? hostPath : name;
-    std::snprintf(buf, sizeof buf, "/proc/self/fd/%d/%s", dirfd, name);
+    std::snprintf(buf, sizeof buf, "/proc/thread-self/fd/%d/%s", dirfd, name);  // a thread may have its own table
     return buf;
 }
 

@@ -3,16 +3,20 @@
 // with one thread.
 //
 // The walk is a tree of nodes, one per directory to enter. Workers take the pending
-// nodes that come first in walk order (a priority queue, a few at a time, so that
-// small directories do not make the threads queue for the lock), list them and
-// attach their subdirectories as new pending nodes; the caller takes the listings in
-// walk order and frees each subtree once it has passed it. Workers never run further
+// nodes that come first in walk order, a few at a time so that small directories do
+// not make the threads queue for the lock, list them and attach their subdirectories
+// as new pending nodes; the caller takes the listings in walk order and frees each
+// subtree once it has passed it. The pending nodes are runs of siblings in a
+// priority queue ordered by each run's first node: siblings follow each other in
+// walk order, so a run is taken from its front. Workers never run further
 // ahead of the caller than a fixed number of listings: beyond that only the node the
 // caller waits for is listed. Nodes hold names, not descriptors: a worker opens its
 // directory below the start directory (openat2, no links on the way), or right
-// below the directory it listed before, and keeps at most that one open, because
-// threads that share a growing descriptor table wait on each other in the kernel.
+// below the directory it listed before, and keeps at most that one open, in a
+// descriptor table of its own, because threads that share a descriptor table wait
+// on each other in the kernel.
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -112,8 +116,17 @@ bool Before(const Node* a, const Node* b)
     }
     return x->index < y->index;
 }
+// The children of parent from next on that no worker has taken yet; the start
+// directory alone is the run without a parent.
+struct Run {
+    Node* parent = nullptr;
+    Node* start = nullptr;
+    std::uint32_t next = 0;
+    Node* First() const { return parent ? parent->children[next].get() : start; }
+    std::size_t Left() const { return parent ? parent->children.size() - next : 1 - next; }
+};
 struct Later {
-    bool operator()(const Node* a, const Node* b) const { return Before(b, a); }
+    bool operator()(const Run& a, const Run& b) const { return Before(b.First(), a.First()); }
 };
 
 // Frees a subtree without recursion (a chain of thousands of levels).
@@ -141,7 +154,8 @@ struct Walk {
     std::mutex m;  // everything below
     std::condition_variable workCv;   // workers: work, room in the queue, or stop
     std::condition_variable readyCv;  // the caller: the node it waits for is listed
-    std::priority_queue<Node*, std::vector<Node*>, Later> pending;
+    std::priority_queue<Run, std::vector<Run>, Later> pending;
+    std::size_t pendingNodes = 0;
     NodeList root;              // the start directory, alone
     Node* needed = nullptr;     // the next node in walk order; null when the walk is done
     Node* last = nullptr;       // the node DosWalkNext gave last, while it has children ahead
@@ -164,6 +178,11 @@ struct Walk {
     {
         if (queuedDirs >= kMaxQueuedDirs || queuedEntries >= kMaxQueuedEntries) throttled = true;
         return throttled;
+    }
+    // Something a worker may take now.
+    bool MayTake()
+    {
+        return !pending.empty() && (pending.top().First() == needed || !Full());
     }
     bool Drained() const { return queuedDirs <= kMaxQueuedDirs / 2 && queuedEntries <= kMaxQueuedEntries / 2; }
 
@@ -217,11 +236,12 @@ struct Walk {
             n.counted = true;
             ++queuedDirs;
             queuedEntries += n.entries.size();
-            for (auto& c : n.children) {
-                c->serial = nextSerial++;
-                pending.push(c.get());
-            }
+            for (auto& c : n.children) c->serial = nextSerial++;
             added = n.children.size();
+            if (added) {
+                pending.push(Run{&n, nullptr, 0});
+                pendingNodes += added;
+            }
         }
         n.state.store(State::Listed, std::memory_order_release);
         for (std::size_t i = 0; i < std::min<std::size_t>(added, idle); ++i) workCv.notify_one();
@@ -255,9 +275,10 @@ struct Walk {
         }
     }
 
-    void PathOf(const Node* n, std::string& out) const
+    std::vector<const Node*> chain;  // the caller's, for PathOf
+    void PathOf(const Node* n, std::string& out)
     {
-        std::vector<const Node*> chain;
+        chain.clear();
         for (const Node* x = n; x->parent; x = x->parent) chain.push_back(x);
         out = startPath;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -308,10 +329,19 @@ int OpenDirAt(int dirfd, const char* rel)
 // One worker's tools: the getdents64 buffer, the directory it keeps open.
 class Lister {
 public:
-    // Its own descriptor of the start: threads that look paths up from one shared
-    // descriptor all count references on it.
+    // A worker has a descriptor table of its own where the kernel allows it: every
+    // open and close in a shared table takes one lock for all threads, and a shared
+    // descriptor has its references counted by each. Only the start's descriptor
+    // (and standard input, output and error, for diagnostics) come along; elsewhere
+    // the worker at least looks paths up from a start descriptor of its own.
     explicit Lister(Walk& w) : w_(w), buf_(new std::uint64_t[kDentsBytes / 8])
     {
+        anchor_ = w.anchor;
+        const auto keep = static_cast<unsigned>(w.anchor);
+        if (::syscall(SYS_close_range, keep + 1, ~0u, CLOSE_RANGE_UNSHARE) == 0) {
+            if (keep > 3) ::syscall(SYS_close_range, 3u, keep - 1, 0u);
+            return;
+        }
         anchor_ = ::openat(w.anchor, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (anchor_ < 0) anchor_ = w.anchor;
     }
@@ -551,18 +581,26 @@ void Worker(Walk& w)
         // caller, only the node it waits for.
         batch.clear();
         skips.clear();
-        const std::size_t want = std::clamp<std::size_t>(w.pending.size() / (2 * workers), 1, kTakeBatch);
-        while (batch.size() < want && !w.pending.empty()) {
-            Node* n = w.pending.top();
-            if (n != w.needed && w.Full()) break;
+        const std::size_t want = std::clamp<std::size_t>(w.pendingNodes / (2 * workers), 1, kTakeBatch);
+        if (w.MayTake()) {
+            // The run at the top stays first while its front is taken: no other
+            // pending node lies between two siblings that are both unlisted.
+            Run run = w.pending.top();
             w.pending.pop();
-            n->state.store(State::Taken, std::memory_order_relaxed);
-            batch.push_back(n);
-            skips.push_back(n->skip);
+            while (batch.size() < want && run.Left() > 0) {
+                Node* n = run.First();
+                if (n != w.needed && w.Full()) break;
+                ++run.next;
+                --w.pendingNodes;
+                n->state.store(State::Taken, std::memory_order_relaxed);
+                batch.push_back(n);
+                skips.push_back(n->skip);
+            }
+            if (run.Left() > 0) w.pending.push(run);
         }
         if (batch.empty()) {
             ++w.idle;
-            w.workCv.wait(lk);
+            w.workCv.wait(lk, [&] { return w.stop.load(std::memory_order_relaxed) || w.MayTake(); });
             --w.idle;
             continue;
         }
@@ -632,7 +670,8 @@ APIRET DosWalkOpen(const std::string& path, const WalkOptions& options, HWALK& h
     }
     root->serial = w->nextSerial++;
     w->needed = root.get();
-    w->pending.push(root.get());
+    w->pending.push(Run{nullptr, root.get(), 0});
+    w->pendingNodes = 1;
     w->root.push_back(std::move(root));
 
     unsigned count = options.cThreads;
