@@ -144,7 +144,8 @@ long GetXattrAt(int dirfd, const char* name, const char* hostPath, const char* x
     return ::getxattr(PathFor(dirfd, name, hostPath, buf), xattr, value, size);
 }
 
-int XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList)
+int XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList,
+                 bool withSize)
 {
     // One listxattr answers both questions; most files have no xattrs at all, and
     // then nothing else is asked.
@@ -163,7 +164,7 @@ int XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_
             stored = StoredBitsAt(dirfd, name, hostPath, e);
             continue;
         }
-        if (full.size() <= kUser.size() || full.compare(0, kUser.size(), kUser) != 0) continue;
+        if (!withSize || full.size() <= kUser.size() || full.compare(0, kUser.size(), kUser) != 0) continue;
         if (IsLayerXattr(full) || full.size() - kUser.size() > 255) continue;
         const long v = GetXattrAt(dirfd, name, hostPath, xname, nullptr, 0);
         if (v >= 0 && v <= 0xFFFF) cbList += static_cast<std::uint32_t>(5 + full.size() - kUser.size() + v);

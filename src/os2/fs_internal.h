@@ -163,8 +163,11 @@ std::uint32_t EaListSizeOfPath(const char* hostPath);
 std::uint32_t EaListSizeOfFd(int fd);
 // The stored attribute bits and the EA list size of a host path together; name is
 // the same object relative to dirfd (AT_FDCWD: use hostPath alone; hostPath may be
-// null with a real dirfd). Returns errno of the xattr listing, 0 on success.
-int XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList);
+// null with a real dirfd). withSize false: the stored bits only (cbList stays 4), which
+// costs one listing where the object has no xattrs, less than reading a missing one.
+// Returns errno of the xattr listing, 0 on success.
+int XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList,
+                 bool withSize = true);
 // getxattr of name in dirfd, links followed (hostPath may be null with a real dirfd).
 long GetXattrAt(int dirfd, const char* name, const char* hostPath, const char* xattr, void* value,
                 std::size_t size);

@@ -521,9 +521,7 @@ private:
         std::uint32_t cbList = 4;
         const bool wantStored = wantEas || w_.fileAttrs || st.isDir();
         if (wantStored && !st.dangling && (st.isLink || !NoXattrs(mnt))) {
-            int e = 0;
-            if (wantEas) e = XattrSummary(fd, name, nullptr, stored, cbList);
-            else stored = StoredBitsAt(fd, name, nullptr, e);
+            const int e = XattrSummary(fd, name, nullptr, stored, cbList, wantEas);
             // The file system keeps no xattrs: no need to ask again on this mount.
             if ((e == ENOTSUP || e == EOPNOTSUPP) && !st.isLink) noXattrs_.push_back(mnt);
         }

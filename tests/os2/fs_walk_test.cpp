@@ -411,6 +411,17 @@ TEST_F(WalkTest, MountsInsideTheTree)
     ASSERT_EQ(tmp.size(), 1u);
     ASSERT_EQ(tmp[0].entries.size(), 1u);
     EXPECT_EQ(tmp[0].entries[0].achName, "hidden.txt");
+
+    // A file system without xattrs: empty EA lists, attributes from the mode.
+    fs::create_directories(c / "ram");
+    ASSERT_TRUE(mount("-t ramfs none", c / "ram"));
+    Write(c / "ram" / "a" / "b.txt", "bb");
+    Write(c / "ram" / ".c", "c");
+    std::string reference;
+    ReferenceWalk("C:\\ram", reference);
+    const std::vector<WalkDir> ram = WalkAll("C:\\ram", {WALK_EAS_ALL, 0});
+    EXPECT_EQ(Describe(ram, false), reference);
+    EXPECT_NE(reference.find(" 4 "), std::string::npos);
 }
 
 TEST_F(WalkTest, UnreadableDirectoriesGiveTheirErrorAndTheRestIsWhole)
