@@ -304,6 +304,12 @@ TEST_F(WalkTest, StartErrorsAndHandles)
     EXPECT_EQ(dir.achPath, "C:\\");
     EXPECT_EQ(DosWalkClose(hw), 0);
     EXPECT_EQ(DosWalkClose(hw), ERROR_INVALID_HANDLE);
+
+    // No thread at all, or fewer than asked for.
+    Os2FailNextCalls(1, ERROR_NOT_ENOUGH_MEMORY, "DosCreateThread");
+    EXPECT_EQ(DosWalkOpen("C:\\", {}, hw), 89);
+    Os2FailNextCalls(1, ERROR_NOT_ENOUGH_MEMORY, "DosCreateThread", 2);
+    EXPECT_EQ(WalkAll("C:\\", {WALK_EAS_NONE, 8}).size(), 3u);
 }
 
 TEST_F(WalkTest, LinksAreListedAndNeverEntered)
