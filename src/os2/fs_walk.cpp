@@ -179,11 +179,20 @@ struct Walk {
         if (queuedDirs >= kMaxQueuedDirs || queuedEntries >= kMaxQueuedEntries) throttled = true;
         return throttled;
     }
-    // Something a worker may take now.
-    bool MayTake()
+    // Whether n may be listed now: always while the queue has room; when it is
+    // full, the node the caller waits for and the few that follow it closely (its
+    // first subdirectories, its next siblings), so that a queue filled with listings
+    // far ahead (big directories listed early) never leaves the caller's own
+    // neighbourhood to one worker at a time.
+    bool MayTake(const Node* n)
     {
-        return !pending.empty() && (pending.top().First() == needed || !Full());
+        if (!Full() || n == needed) return true;
+        if (!needed) return false;
+        const std::size_t window = 4u * workerCount;
+        if (n->parent == needed) return n->index < window;
+        return n->parent == needed->parent && n->index < needed->index + window;
     }
+    bool MayTakeAny() { return !pending.empty() && MayTake(pending.top().First()); }
     bool Drained() const { return queuedDirs <= kMaxQueuedDirs / 2 && queuedEntries <= kMaxQueuedEntries / 2; }
 
     void LoadMounts()
@@ -580,14 +589,14 @@ void Worker(Walk& w)
         batch.clear();
         skips.clear();
         const std::size_t want = std::clamp<std::size_t>(w.pendingNodes / (2 * workers), 1, kTakeBatch);
-        if (w.MayTake()) {
+        if (w.MayTakeAny()) {
             // The run at the top stays first while its front is taken: no other
             // pending node lies between two siblings that are both unlisted.
             Run run = w.pending.top();
             w.pending.pop();
             while (batch.size() < want && run.Left() > 0) {
                 Node* n = run.First();
-                if (n != w.needed && w.Full()) break;
+                if (!w.MayTake(n)) break;
                 ++run.next;
                 --w.pendingNodes;
                 n->state.store(State::Taken, std::memory_order_relaxed);
@@ -598,7 +607,7 @@ void Worker(Walk& w)
         }
         if (batch.empty()) {
             ++w.idle;
-            w.workCv.wait(lk, [&] { return w.stop.load(std::memory_order_relaxed) || w.MayTake(); });
+            w.workCv.wait(lk, [&] { return w.stop.load(std::memory_order_relaxed) || w.MayTakeAny(); });
             --w.idle;
             continue;
         }
@@ -758,8 +767,8 @@ APIRET DosWalkNext(HWALK hwalk, WalkDir& dir, std::int32_t timeoutMs)
             if (w->throttled && w->Drained()) {
                 w->throttled = false;
                 w->workCv.notify_all();
-            } else if (w->throttled && w->needed && w->needed->state.load(std::memory_order_relaxed) == State::Pending) {
-                w->workCv.notify_one();  // the node now awaited: one worker lists it
+            } else if (w->throttled && w->idle && w->MayTakeAny()) {
+                w->workCv.notify_all();  // the caller's neighbourhood is pending
             }
             if (!skipped) break;
         }
