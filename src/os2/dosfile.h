@@ -76,9 +76,10 @@ APIRET DosFindClose(HDIR hdir);
 // dates), without "." and "..". A link is listed (FILE_LINK) and never entered; a
 // pseudo file system mounted below the start (proc, sysfs, devtmpfs, tmpfs,
 // cgroup, ...) and a directory that is one of its own ancestors (a bind mount) are
-// listed and not entered. Depth and directory sizes have no limit.
+// listed and not entered. Depth and directory sizes have no limit; counts and
+// indices are 32-bit.
 //
-//   HWALK hw;  DosWalkOpen("C:\", {WALK_EAS_DIRS, 0}, hw);
+//   HWALK hw;  DosWalkOpen("C:\\", {WALK_EAS_DIRS, 0, false}, hw);   // a tree scan
 //   WalkDir d; while (DosWalkNext(hw, d) == 0) { ... d.rc, d.entries ... }
 //   DosWalkClose(hw);   // also in the middle, to stop the walk
 //
@@ -126,7 +127,7 @@ struct WalkDir {
     std::uint32_t level = 0;    // depth below the start directory
     APIRET rc = NO_ERROR;       // why it could not be listed (whole or in part): 3 it has
                                 // gone, 5 access denied, 21 the drive has gone, ...
-    std::string achPath;        // its OS/2 path ("C:", "C:\OS2\SYSTEM"), of any length
+    std::string achPath;        // its OS/2 path (C:\ or C:\OS2\SYSTEM), of any length
     std::vector<WalkEntry> entries;  // in the host's listing order
 };
 

@@ -8,9 +8,9 @@
 // as new pending nodes; the caller takes the listings in walk order and frees each
 // subtree once it has passed it. The pending nodes are runs of siblings in a
 // priority queue ordered by each run's first node: siblings follow each other in
-// walk order, so a run is taken from its front. Workers never run further
-// ahead of the caller than a fixed number of listings: beyond that only the node the
-// caller waits for is listed. Nodes hold names, not descriptors: a worker opens its
+// walk order, so a run is taken from its front. Workers never run further ahead of
+// the caller than a fixed number of listings: beyond that only the node the caller
+// waits for and a few that follow it are listed. Nodes hold names, not descriptors: a worker opens its
 // directory below the start directory (openat2, no links on the way), or right
 // below the directory it listed before, and keeps at most that one open, in a
 // descriptor table of its own, because threads that share a descriptor table wait
@@ -585,7 +585,7 @@ void Worker(Walk& w)
     for (;;) {
         if (w.stop.load(std::memory_order_relaxed)) return;
         // A share of what is pending, first in walk order; far enough ahead of the
-        // caller, only the node it waits for.
+        // caller, only what comes next for it (MayTake).
         batch.clear();
         skips.clear();
         const std::size_t want = std::clamp<std::size_t>(w.pendingNodes / (2 * workers), 1, kTakeBatch);
