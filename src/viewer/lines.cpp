@@ -13,6 +13,9 @@ constexpr std::uint8_t CR = 0x0D;
 constexpr std::uint8_t TAB = 0x09;
 constexpr char DOUBLE_BAR = static_cast<char>(0xBA);
 constexpr int RAW_PREV_LINES = 2;
+// How far back the start of a line is looked for; a longer line is shown from 79 bytes
+// before wherever the view came up to.
+constexpr std::uint64_t LF_SCAN_LIMIT = 1u << 20;
 
 }  // namespace
 
@@ -35,6 +38,7 @@ void ViewText::Open(HFILE file, std::uint16_t bufferSize)
     bufStart_ = bufEnd_ = 0;
     fileSize_ = 0;
     readError_ = NO_ERROR;
+    lfScan_ = LfScan{};
 }
 
 APIRET ViewText::TakeFileSize()
@@ -50,6 +54,17 @@ APIRET ViewText::TakeFileSize()
 void ViewText::Forget()
 {
     bufStart_ = bufEnd_ = 0;
+    lfScan_ = LfScan{};
+}
+
+bool ViewText::NoticeShrink()
+{
+    std::uint64_t size = 0;
+    if (DosChgFilePtr(file_, 0, FILE_END, size) != NO_ERROR || size >= fileSize_)
+        return false;
+    fileSize_ = size;
+    Forget();
+    return true;
 }
 
 void ViewText::EnsureBuffered(std::uint64_t position, std::uint64_t length)
@@ -75,8 +90,11 @@ void ViewText::EnsureBuffered(std::uint64_t position, std::uint64_t length)
     }
     bufStart_ = start;
     bufEnd_ = start + got;
-    if (got < buffer_.size() && bufEnd_ < fileSize_)
-        fileSize_ = bufEnd_;
+    if (got < buffer_.size() && bufEnd_ < fileSize_) {
+        // The file has shrunk: its end is at most where the read stopped.
+        std::uint64_t size = 0;
+        fileSize_ = DosChgFilePtr(file_, 0, FILE_END, size) == NO_ERROR ? std::min(size, bufEnd_) : bufEnd_;
+    }
 }
 
 std::size_t ViewText::Available(std::uint64_t position) const
@@ -97,11 +115,6 @@ APIRET ViewText::TakeReadError()
     const APIRET rc = readError_;
     readError_ = NO_ERROR;
     return rc;
-}
-
-int ViewText::ByteAt(std::uint64_t position) const
-{
-    return Available(position) > 0 ? *At(position) : -1;
 }
 
 int ViewText::DetectLayout() const
@@ -152,7 +165,7 @@ LineExtent ViewText::Line(std::uint64_t position)
         e.scrollable = true;
         return e;
     }
-    if (position + avail >= fileSize_ && avail <= static_cast<std::size_t>(lineWidth)) {
+    if (position + avail >= fileSize_ && avail < static_cast<std::size_t>(lineWidth)) {
         // The file's last line, without an LF of its own.
         e.length = avail;
         e.advance = avail;
@@ -181,23 +194,7 @@ std::uint64_t ViewText::PrevLineStart(std::uint64_t position)
         const std::uint64_t back = static_cast<std::uint64_t>(RAW_PREV_LINES) * VIEW_COLS;
         return position >= back ? position - back : 0;
     }
-    const std::uint64_t span = 2 * static_cast<std::uint64_t>(lineWidth);
-    const std::uint64_t from = position > span + 1 ? position - span - 1 : 0;
-    EnsureBuffered(from, position - from);
-    std::uint64_t i = position - 1;
-    if (ByteAt(i) == LF) {
-        if (i == 0)
-            return 0;
-        --i;
-    }
-    const std::uint64_t lowest = i + 1 > span ? i + 1 - span : 0;
-    for (std::uint64_t j = i + 1; j-- > lowest;) {
-        if (ByteAt(j) == LF)
-            return j + 1;
-    }
-    if (lowest == 0)
-        return 0;
-    return position >= static_cast<std::uint64_t>(VIEW_COLS) ? position - VIEW_COLS : 0;
+    return LineHolding(position - 1);
 }
 
 std::uint64_t ViewText::LineUp(std::uint64_t top)
@@ -208,14 +205,73 @@ std::uint64_t ViewText::LineUp(std::uint64_t top)
         return top >= HEX_BYTES ? top - HEX_BYTES : 0;
     if (layout == LAYOUT_RAW)
         return top >= static_cast<std::uint64_t>(VIEW_COLS) ? top - VIEW_COLS : 0;
-    // From the start of the line before, line by line to the last start before top.
-    std::uint64_t start = PrevLineStart(top);
-    for (;;) {
-        const std::uint64_t next = NextLineStart(start);
-        if (next >= top || next <= start)
-            return start;
-        start = next;
+    return LineHolding(top - 1);
+}
+
+std::int64_t ViewText::LastLfBefore(std::uint64_t position)
+{
+    if (lfScan_.valid && position > lfScan_.low && position <= lfScan_.high)
+        return lfScan_.below;
+    const std::uint64_t floor = position > LF_SCAN_LIMIT ? position - LF_SCAN_LIMIT : 0;
+    // Backwards in pieces that one refill holds (it starts an eighth of the buffer and a
+    // line width before the piece).
+    const std::uint64_t room = buffer_.size() * 7 / 8;
+    const std::uint64_t piece = room > static_cast<std::uint64_t>(lineWidth) + 1 ? room - lineWidth - 1 : 1;
+    std::int64_t below = floor == 0 ? -1 : -2;
+    std::uint64_t low = floor;
+    for (std::uint64_t end = position; end > floor;) {
+        const std::uint64_t from = end - std::min(piece, end - floor);
+        EnsureBuffered(from, end - from);
+        if (Available(from) < end - from) {
+            // Not readable: what lies further back is unknown.
+            below = -2;
+            low = end;
+            break;
+        }
+        const std::uint8_t* p = At(from);
+        std::uint64_t i = end - from;
+        while (i > 0 && p[i - 1] != LF)
+            --i;
+        if (i > 0) {
+            below = static_cast<std::int64_t>(from + i - 1);
+            low = from + i;
+            break;
+        }
+        end = from;
     }
+    lfScan_ = LfScan{true, low, position, below};
+    return below;
+}
+
+std::uint64_t ViewText::LineHolding(std::uint64_t byte)
+{
+    const std::int64_t lf = LastLfBefore(byte);
+    if (lf == -2)
+        return byte > static_cast<std::uint64_t>(VIEW_COLS - 1) ? byte - (VIEW_COLS - 1) : 0;
+    const std::uint64_t start = static_cast<std::uint64_t>(lf + 1);
+    const std::uint64_t width = static_cast<std::uint64_t>(lineWidth);
+    // The slice of 79 that holds the byte, unless the line's end lies within the line
+    // width from there: then the line's last part, which starts at the first such slice.
+    const std::uint64_t slice = start + (byte - start) / VIEW_COLS * VIEW_COLS;
+    std::uint64_t end = 0;
+    bool ends = false;
+    EnsureBuffered(byte, slice + width - byte);
+    const std::size_t avail = Available(byte);
+    const std::size_t look = static_cast<std::size_t>(std::min<std::uint64_t>(avail, slice + width - byte));
+    if (look > 0) {
+        if (const void* found = std::memchr(At(byte), LF, look)) {
+            end = byte + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(found) - At(byte));
+            ends = true;
+        }
+    }
+    if (!ends && byte + avail >= fileSize_ && fileSize_ < slice + width) {
+        end = fileSize_;
+        ends = true;
+    }
+    if (!ends)
+        return slice;
+    const std::uint64_t lastPart = end - start >= width ? start + ((end - start - width) / VIEW_COLS + 1) * VIEW_COLS : start;
+    return std::min(slice, lastPart);
 }
 
 std::string TextLineText(const std::uint8_t* bytes, const LineExtent& extent, int layout, int hOffset)

@@ -60,6 +60,10 @@ public:
     std::uint64_t FileSize() const { return fileSize_; }
     // Empties the buffer, so that everything shown next is read again.
     void Forget();
+    // A file that has become shorter than its known size gets its new size and an empty
+    // buffer, so that no byte that is gone is shown again; true when that happened.
+    // (A file that grows keeps its known size until TakeFileSize.)
+    bool NoticeShrink();
 
     // Makes bytes [position, position + length) available as far as the file reaches:
     // refills the buffer from an eighth of its size before the position when they lie
@@ -91,17 +95,31 @@ public:
     // line there).
     std::uint64_t NextLineStart(std::uint64_t position);
     // The start of the line holding position, or of the line before when position
-    // starts a line: hex 16 bytes back, raw 158; formatted after the last LF found
-    // within 2 x lineWidth bytes before it (an LF right before position is passed over),
-    // the file's start when the scan reaches it, else 79 bytes back. Never below 0.
+    // starts a line: hex 16 bytes back, raw 158 (two lines); formatted the shown line
+    // that holds the byte before position. Never below 0.
     std::uint64_t PrevLineStart(std::uint64_t position);
     // The start of the line shown above a line that starts at top: exactly one line up in
     // every presentation (79 bytes in raw, 16 in hex, the slice or line before in
     // formatted); 0 at the top.
     std::uint64_t LineUp(std::uint64_t top);
+    // Formatted: the start of the shown line that holds byte, as the lines come when the
+    // file is shown from the start of byte's line (found up to 1 MiB back; a longer line
+    // gives 78 bytes before byte).
+    std::uint64_t LineHolding(std::uint64_t byte);
 
 private:
-    int ByteAt(std::uint64_t position) const;  // -1 when not available
+    // The offset of the last LF before position; -1 when there is none up to the file's
+    // start, -2 when none lies within the scan limit (or the bytes cannot be read).
+    std::int64_t LastLfBefore(std::uint64_t position);
+
+    // Bytes [low, high) hold no LF, and below is LastLfBefore for every position in
+    // (low, high]: going up a long line line by line scans it once.
+    struct LfScan {
+        bool valid = false;
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::int64_t below = -1;
+    };
 
     HFILE file_ = 0;
     std::vector<std::uint8_t> buffer_;
@@ -109,6 +127,7 @@ private:
     std::uint64_t bufEnd_ = 0;
     std::uint64_t fileSize_ = 0;
     APIRET readError_ = NO_ERROR;
+    LfScan lfScan_;
 };
 
 // The 79 columns of a text line at position with extent: from hOffset on for a

@@ -609,6 +609,9 @@ int Viewer::Run(std::uint64_t& position)
 
     for (;;) {
         const KeyCode key = ReadKey();
+        // Every key acts on what the file holds: lines that are gone leave the screen first.
+        if (text_.NoticeShrink())
+            Redraw(std::min(viewTop_, text_.FileSize()));
         switch (key) {
         case KEY_DOWN: Down(); break;
         case KEY_UP: Up(); break;
