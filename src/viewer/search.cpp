@@ -54,6 +54,14 @@ std::uint64_t SearchFileSize = 0;
 
 }  // namespace
 
+void ResetSearch()
+{
+    FindHex.clear();
+    MatchLength = 0;
+    LastSearchHex = false;
+    SearchFileSize = 0;
+}
+
 SearchForms TextForms(std::string_view text, bool ignoreCase)
 {
     std::string t(text);

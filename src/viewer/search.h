@@ -86,6 +86,8 @@ extern int MatchLength;
 // Whether the pattern in TextSearchText came from a hex search (SEARCH_HEX) the last
 // time a search set it, so that Next searches the same kind again.
 extern bool LastSearchHex;
+// The values above (and the size kept for the progress figure) as at start-up.
+void ResetSearch();
 
 // Searches the open file for TextSearchText (IgnoreCase decides the forms) or, with
 // SEARCH_HEX, for the bytes of FindHex (which then replace TextSearchText), from

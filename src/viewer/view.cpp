@@ -721,7 +721,5 @@ APIRET OpenViewedFile(const std::string& name, HFILE& file, bool& empty)
 void ResetViewer()
 {
     HexMode = false;
-    FindHex.clear();
-    MatchLength = 0;
-    LastSearchHex = false;
+    ResetSearch();
 }

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "os2/fs_test.h"
+
 namespace {
 
 using namespace paneltest;
@@ -52,18 +54,37 @@ TEST_F(ViewerCommands, EmptyFilesAndFifosAreNotOpened)
 {
     StartInList({{"empty.txt", ""}});
     ASSERT_EQ(std::system(("mkfifo '" + (C() / "list" / "pipe").string() + "'").c_str()), 0);
+    fs::create_symlink("/dev/zero", C() / "list" / "zero");
     Key(0, ScanF5);
     CursorTo("empty.txt");
     Key('v', ScanV);
     EXPECT_TRUE(Shows("Zero Length File"));
     Key(KEY_ENTER, ScanEnter);
     EXPECT_EQ(CursorName(), "empty.txt");
-    // A FIFO would wait for a writer: it is never opened.
-    CursorTo("pipe");
-    Key('v', ScanV);
-    EXPECT_TRUE(Shows("Zero Length File"));
-    Key(KEY_ENTER, ScanEnter);
-    EXPECT_EQ(CursorName(), "pipe");
+    // A FIFO would wait for a writer, a device never end: neither is opened.
+    for (const char* name : {"pipe", "zero"}) {
+        CursorTo(name);
+        Key('v', ScanV);
+        EXPECT_TRUE(Shows("Zero Length File")) << name;
+        Key(KEY_ENTER, ScanEnter);
+        EXPECT_EQ(CursorName(), name);
+    }
+}
+
+TEST_F(ViewerCommands, CtrlVEndsAfterARoundInWhichNoMarkedFileOpens)
+{
+    StartInList({{"a.txt", "first\n"}, {"b.txt", "second\n"}});
+    Key(KEY_CTRL_T, ScanT);
+    Os2FailNextCalls(2, ERROR_SHARING_VIOLATION, "DosOpen");
+    Key(KEY_CTRL_V, ScanV);
+    for (int box = 0; box < 2; ++box) {
+        EXPECT_TRUE(Shows("The file is in use by another process.")) << box;
+        EXPECT_EQ(ViewedFile(), "");
+        Key(KEY_ENTER, ScanEnter);
+    }
+    EXPECT_FALSE(Shows("The file is in use"));
+    EXPECT_EQ(ViewedFile(), "");
+    EXPECT_EQ(NameAt(FirstListRow), "..");
 }
 
 TEST_F(ViewerCommands, VOnADirectoryShowsTheErrorBox)

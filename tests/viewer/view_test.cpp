@@ -258,12 +258,11 @@ TEST_F(ViewerScreen, EdgeMessageDropsTheKeysTypedMeanwhile)
     vterm::SetSleepScale(1.0);  // the message stays up its real 300 ms
     Write("e.txt", NumberedLines(5));
     Open("e.txt");
-    vterm::TypeBytes("\x1b[A");  // Up at the top of the file
+    vterm::TypeBytes("\x1b[AO");  // Up at the top of the file, and O while the message is up
     ASSERT_TRUE(WaitFor([] { return Shows("Top of file reached"); }));
-    vterm::TypeBytes("O");       // dropped: no offset dialog follows
     ASSERT_TRUE(vterm::WaitForInput(5000));
     EXPECT_FALSE(Shows("Top of file reached"));
-    EXPECT_FALSE(Shows("Offset:"));
+    EXPECT_FALSE(Shows("Offset:"));  // the O was dropped
     Press(KEY_PGDN);  // five lines: already at the end
     EXPECT_EQ(Row(2), "Line 1");
 }
