@@ -19,7 +19,9 @@
 #include "tree/menus.h"
 #include "ui/box.h"
 #include "ui/menu.h"
+#include "viewer/commands.h"
 #include "viewer/menus.h"
+#include "viewer/view.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         PanelCommands(),
         DiskCommands(),
         FileopsCommands(),
+        ViewerCommands(),
         AppCommands(),
     };
     return Tables;
@@ -78,4 +81,5 @@ void ResetProgram()
     ForgetStatusPanel();
     ResetDisk();
     ResetFileops();
+    ResetViewer();
 }
