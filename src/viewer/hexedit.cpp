@@ -253,8 +253,9 @@ int HexEditor::Run(HFILE file, std::size_t count)
         case KEY_ESC:
             break;
         case KEY_ALT_X: QuitProgram(0); break;
-        case CMD_ABOUT: ShowAbout(); break;
         default:
+            if (ShowSystemScreen(key))
+                break;
             if (hexSide_) {
                 const int digit = HexValue(key);
                 if (digit < 0)

@@ -674,8 +674,7 @@ int Viewer::Run(std::uint64_t& position)
             position = viewTop_;
             return VIEW_LEFT;
         case KEY_ALT_X: QuitProgram(0); break;
-        case CMD_ABOUT: ShowAbout(); break;
-        default: break;
+        default: ShowSystemScreen(key); break;
         }
     }
 }

@@ -355,3 +355,26 @@ TEST_F(ViewerScreen, MouseAreasAndAHeldButton)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace viewertest;
+
+// Alt+A and Ctrl+F12 open the screens every mode has; the viewer is as it was after.
+TEST_F(ViewerScreen, TheSystemScreensOpenAndGiveTheViewerBack)
+{
+    Write("short.txt", "first line\r\nsecond line\r\n");
+    Open("short.txt");
+    const std::string before = Row(2);
+    Press(KEY_ALT_A);
+    EXPECT_NE(vterm::Screen().find("A  65"), std::string::npos) << vterm::Screen();
+    Press(KEY_ESC);
+    EXPECT_EQ(Row(2), before);
+    Press(KEY_CTRL_F12);
+    EXPECT_NE(vterm::Screen().find("System-Info"), std::string::npos) << vterm::Screen();
+    Press(KEY_ENTER);
+    EXPECT_EQ(Row(2), before);
+    EXPECT_EQ(Leave(), VIEW_LEFT);
+}
+
+}  // namespace
