@@ -16,6 +16,8 @@
 #include "os2/vio.h"
 #include "panel/display.h"
 #include "panel/menus.h"
+#include "programs/commands.h"
+#include "programs/exec.h"
 #include "tree/menus.h"
 #include "ui/box.h"
 #include "ui/menu.h"
@@ -50,6 +52,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         PanelCommands(),
         DiskCommands(),
         FileopsCommands(),
+        ProgramCommands(),
         AppCommands(),
     };
     return Tables;
@@ -78,4 +81,5 @@ void ResetProgram()
     ForgetStatusPanel();
     ResetDisk();
     ResetFileops();
+    ResetPrograms();
 }
