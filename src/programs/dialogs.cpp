@@ -164,9 +164,9 @@ int ExecuteDialog(const std::string& fileName, int form, bool* waited)
         ExecAfter = Trim(after.data());
         arguments = ExecBefore;
         if (!fileName.empty())
-            arguments += (arguments.empty() ? "" : " ") + QuoteArgument(fileName);
+            AppendArgument(arguments, QuoteArgument(fileName));
         if (!ExecAfter.empty())
-            arguments += (arguments.empty() ? "" : " ") + ExecAfter;
+            AppendArgument(arguments, ExecAfter);
         LastArgProgram = program;
     }
     const int choice = key == KEY_ALT_F ? SCREEN_FULL : key == KEY_ALT_W ? SCREEN_WINDOWED : SCREEN_DEFAULT;
@@ -229,7 +229,10 @@ int JumpToDirectory(const std::string& path, std::uint16_t* drive)
         // directory when it is picked later.
         std::string dir;
         DosQCurDir(number, dir);
-        PathListAdd(std::string(1, static_cast<char>('A' + number - 1)) + ":\\" + dir);
+        std::string reached(1, static_cast<char>('A' + number - 1));
+        reached += ":\\";
+        reached += dir;
+        PathListAdd(reached);
         screen.Restore();
         return 0;
     }

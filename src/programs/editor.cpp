@@ -79,7 +79,7 @@ EditorCall ParseEditorCommand(const std::string& command)
         return call;
     call.program = words.front();
     for (std::size_t i = 1; i < words.size(); ++i)
-        call.arguments += (call.arguments.empty() ? "" : " ") + QuoteArgument(words[i]);
+        AppendArgument(call.arguments, QuoteArgument(words[i]));
     return call;
 }
 
@@ -104,7 +104,7 @@ int CallEditor(const std::string& fileName, std::uint64_t size, bool* waited)
     EditorSessionMode = call.mode;
     std::string arguments = call.arguments;
     if (!fileName.empty())
-        arguments += (arguments.empty() ? "" : " ") + QuoteArgument(fileName);
+        AppendArgument(arguments, QuoteArgument(fileName));
     ScreenCopy screen;
     // Mode 1 asks for full screen; the others take the default, which is windowed for
     // the text programs editors are.

@@ -42,12 +42,13 @@ bool HasPathPart(const std::string& name)
     return name.find_first_of(":.\\/") != std::string::npos;
 }
 
-// The words of an argument text, each quoted for the shell, as the text after "/C".
+// "/C" and the words of an argument text, each quoted for the shell.
 std::string ShellWords(const std::string& program, const std::string& arguments)
 {
-    std::string text = QuoteForShell(program);
+    std::string text = "/C ";
+    text += QuoteForShell(program);
     for (const std::string& word : SplitArguments(arguments))
-        text += " " + QuoteForShell(word);
+        AppendArgument(text, QuoteForShell(word));
     return text;
 }
 
@@ -148,7 +149,7 @@ SessionPlan PlanSession(const std::string& program, const std::string& arguments
     const bool full = choice == SCREEN_FULL;
     if (appType & (FAPPTYP_WINDOWSPROT | FAPPTYP_WINDOWSPROT31)) {
         plan.pgmName = "WINOS2.COM";
-        plan.pgmInputs = "/C " + ShellWords(program, arguments);
+        plan.pgmInputs = ShellWords(program, arguments);
         plan.sessionType = full ? SSF_TYPE_VDM : SSF_TYPE_SEAMLESSCOMMON;
         plan.rememberGiven = true;
     } else if ((appType & 3) == FAPPTYP_WINDOWAPI) {
@@ -198,7 +199,7 @@ int StartProgram(const std::string& program, const std::string& arguments, int c
         appType = FAPPTYP_WINDOWCOMPAT;
         inputs = QuoteArgument(BatchPath(pgmName));
         if (!Trim(arguments).empty())
-            inputs += " " + arguments;
+            AppendArgument(inputs, arguments);
         runName = "CMD.EXE";
     } else if (ext == "BAT") {
         appType = FAPPTYP_DOS;
@@ -215,7 +216,9 @@ int StartProgram(const std::string& program, const std::string& arguments, int c
     sd.Related = related ? SSF_RELATED_CHILD : SSF_RELATED_INDEPENDENT;
     sd.FgBg = SSF_FGBG_FORE;
     sd.TraceOpt = SSF_TRACEOPT_NONE;
-    sd.PgmTitle = std::string(ShortTitle) + "  : " + given;
+    sd.PgmTitle = ShortTitle;
+    sd.PgmTitle += "  : ";
+    sd.PgmTitle += given;
     sd.PgmName = plan.pgmName;
     sd.PgmInputs = plan.pgmInputs;
     sd.InheritOpt = SSF_INHERTOPT_PARENT;
@@ -242,6 +245,15 @@ int StartProgram(const std::string& program, const std::string& arguments, int c
         *waited = pid == 0;
     RememberProgram(plan.rememberGiven ? given : plan.pgmName);
     return 0;
+}
+
+void AppendArgument(std::string& text, const std::string& word)
+{
+    if (word.empty())
+        return;
+    if (!text.empty())
+        text += ' ';
+    text += word;
 }
 
 void RememberProgram(const std::string& name)

@@ -91,6 +91,9 @@ int ExecuteDialog(const std::string& fileName, int form, bool* waited = nullptr)
 // prompt starts with "KYP/2 ". A failed start shows "DosExecPgm( path )".
 void RunShell();
 
+// Appends a word (or an argument text) to an argument text, with a blank between.
+void AppendArgument(std::string& text, const std::string& word);
+
 // Puts name at the top of ProgramList unless it is there already (ignoring case).
 void RememberProgram(const std::string& name);
 // The pick list "Program List"; Return copies the entry into chosen, Esc leaves it

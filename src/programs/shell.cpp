@@ -3,6 +3,7 @@
 
 #include "base/shared.h"
 #include "console/console.h"
+#include "os2/dosfile.h"
 #include "os2/dosproc.h"
 #include "os2/dossession.h"
 #include "programs/exec.h"
@@ -30,7 +31,7 @@ std::vector<std::string> ShellEnvironment()
         }
     }
     if (!ps1)
-        env.push_back("PS1=" + mark + "$ ");
+        env.push_back(std::string("PS1=").append(mark).append("$ "));
     return env;
 }
 
@@ -48,15 +49,22 @@ void RunShell()
     ShowCursor(true);
 
     const std::vector<std::string> env = ShellEnvironment();
+    // COMSPEC=/bin/bash is a host path: the shell runs from the drive that holds it.
+    std::string shell = CommandShell;
+    APIRET rc = NO_ERROR;
+    if (shell.starts_with('/'))
+        rc = DosHostPathToOs2(CommandShell, shell);
     SetKbdMode(false);
-    std::string failName;
-    RESULTCODES result;
-    const APIRET rc = DosExecPgm(failName, EXEC_SYNC, "", &env, result, CommandShell);
+    if (rc == NO_ERROR) {
+        std::string failName;
+        RESULTCODES result;
+        rc = DosExecPgm(failName, EXEC_SYNC, "", &env, result, shell);
+    }
 
     SetKbdMode(true);
     ShowCursor(false);
     ResumeWorkers();
     screen.Restore();
     if (rc != NO_ERROR)
-        ErrorBox(static_cast<int>(rc), ("DosExecPgm( " + CommandShell + " )").c_str(), 0);
+        ErrorBox(static_cast<int>(rc), std::string("DosExecPgm( ").append(CommandShell).append(" )").c_str(), 0);
 }

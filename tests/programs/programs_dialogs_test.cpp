@@ -72,6 +72,22 @@ TEST_F(ProgramDialogs, ExecuteForm0TakesTheAssociationOrTheFileItself)
     EXPECT_FALSE(fs::exists(Out()));
 }
 
+TEST_F(ProgramDialogs, AnInfFileGoesToTheViewerOnlyByItsExtension)
+{
+    WriteFile(C() / "guide.inf", "x");
+    WriteFile(C() / "guide.INF.txt", "x");
+    Start({});
+    CursorTo("guide.inf");
+    Key(13, ScanEnter);
+    EXPECT_EQ(Field(Form0Top + 2, DialogLeft + 15, 33), "VIEW.EXE");
+    EXPECT_EQ(Field(Form0Top + 5, DialogLeft + 15, 45), "guide.inf");
+    Key(27, ScanEsc);
+    CursorTo("guide.INF.txt");
+    Key(13, ScanEnter);
+    EXPECT_EQ(Field(Form0Top + 2, DialogLeft + 15, 33), "guide.INF.txt");
+    Key(27, ScanEsc);
+}
+
 TEST_F(ProgramDialogs, ExecuteForm1PutsTheNameBetweenTheTwoTexts)
 {
     WriteFile(C() / "MY FILE.TXT", "x");
