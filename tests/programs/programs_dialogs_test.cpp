@@ -260,6 +260,23 @@ TEST_F(JumpDialog, AHostPathIsTakenOnItsDriveAndOneOnNoDriveIsRefused)
     EXPECT_FALSE(Shows("Jump to directory"));
 }
 
+TEST_F(JumpDialog, WithFileFindResultsTheCursorEntrysDirectoryIsOffered)
+{
+    fs::create_directories(C() / "DIR");
+    WriteFile(C() / "DIR" / "A.TXT", "x");
+    WriteFile(C() / "b.txt", "x");
+    Start({});
+    // The panel as File Find leaves it: full paths (the program waits for a key).
+    PanelState& p = ActivePanelState();
+    CursorTo("b.txt");
+    SetEntryName(*p.entries, "C:\\DIR\\A.TXT", CursorIndex(p));
+    p.findResults = true;
+    Open();
+    EXPECT_EQ(Field(Top + 4, Left + 2, 60), "C:\\DIR");
+    Key(13, ScanEnter);
+    EXPECT_EQ(PathLine(), "C:\\DIR\\*");
+}
+
 TEST_F(JumpDialog, F4PicksFromThePathList)
 {
     fs::create_directories(C() / "picked");

@@ -161,6 +161,17 @@ TEST_F(CommandShellRun, TheShellRunsInThisScreenWithTheMarkedPrompt)
     EXPECT_EQ(TakeEcho().value, "KYP/2 \\w> |KYP/2 $P$G");
 }
 
+TEST_F(CommandShellRun, ASHELLThatIsNotThereGivesTheSystemShell)
+{
+    // /bin/sh stands in; with no terminal it reads its end of input and ends.
+    ::setenv("SHELL", "/no/such/shell", 1);
+    Start({});
+    const std::string before = ListText();
+    Key('o', 0x18);
+    EXPECT_FALSE(Shows("DosExecPgm")) << ScreenText();
+    EXPECT_EQ(ListText(), before);
+}
+
 TEST_F(CommandShellRun, ComspecNamesTheShellAndAMissingOneIsReported)
 {
     WriteShell(Bin() / "other-shell");
