@@ -16,6 +16,8 @@
 #include "os2/vio.h"
 #include "panel/display.h"
 #include "panel/menus.h"
+#include "programs/commands.h"
+#include "programs/exec.h"
 #include "tree/menus.h"
 #include "ui/box.h"
 #include "ui/menu.h"
@@ -53,6 +55,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         DiskCommands(),
         FileopsCommands(),
         ViewerCommands(),
+        ProgramCommands(),
         AppCommands(),
     };
     return Tables;
@@ -82,4 +85,5 @@ void ResetProgram()
     ResetDisk();
     ResetFileops();
     ResetViewer();
+    ResetPrograms();
 }
