@@ -12,6 +12,7 @@
 #include "disk/commands.h"
 #include "disk/drives.h"
 #include "fileops/confirm.h"
+#include "help/help.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
 #include "panel/display.h"
@@ -50,6 +51,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         PanelCommands(),
         DiskCommands(),
         FileopsCommands(),
+        HelpCommands(),
         AppCommands(),
     };
     return Tables;
