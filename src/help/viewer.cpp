@@ -151,14 +151,15 @@ void SetUpList(ListTable& list)
     column->textWidth = static_cast<std::uint16_t>(HELP_LINE_MAX);
 }
 
-// The title of a heading line ("═══ 4  The file panel ═══" gives "The file panel"),
-// or null for any other line.
+// The title of a heading line ("═══ 4  The file panel ═══" gives "The file panel");
+// false for any other line.
 bool TopicTitle(const char* text, std::string& title)
 {
     const std::size_t markLength = std::strlen(TOPIC_MARK);
     if (!text || std::strncmp(text, TOPIC_MARK, markLength) != 0) return false;
     std::string rest(text + markLength);
-    const std::size_t start = rest.find_first_not_of("0123456789. ");
+    std::size_t start = rest.find_first_not_of("0123456789.");  // the topic's number
+    start = start == std::string::npos ? start : rest.find_first_not_of(' ', start);
     if (start == std::string::npos) return false;
     rest.erase(0, start);
     const std::size_t end = rest.find('\xCD');

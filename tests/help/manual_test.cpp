@@ -19,7 +19,8 @@ bool Have(const char* tool)
 TEST(ManualPage, RendersWithoutWarnings)
 {
     if (!Have("groff")) GTEST_SKIP() << "groff is not installed (make deps installs it)";
-    const e2e::RunResult r = e2e::RunCommand("groff -ww -man -Tutf8 -P-cbou " + e2e::Quote(Page));  // plain text
+    // -P-cbou: plain text, no overstriking, so that the words can be looked for.
+    const e2e::RunResult r = e2e::RunCommand("cd / && groff -ww -man -Tutf8 -P-cbou " + e2e::Quote(Page));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     for (const char* text : {"SYNOPSIS", "ARGUMENTS", "KEYS", "ENVIRONMENT", "FILES", "EXIT STATUS", "KYP_DRIVES",
@@ -28,7 +29,7 @@ TEST(ManualPage, RendersWithoutWarnings)
                              "share/kyp2"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     if (Have("man")) {
-        const e2e::RunResult m = e2e::RunCommand("MANWIDTH=80 man -l " + e2e::Quote(Page));
+        const e2e::RunResult m = e2e::RunCommand("cd / && MANWIDTH=80 man -l " + e2e::Quote(Page));
         EXPECT_EQ(m.exitCode, 0);
         EXPECT_EQ(m.err, "");
         EXPECT_NE(m.out.find("kyp2 [directory | filemask]"), std::string::npos) << m.out;
