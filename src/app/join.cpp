@@ -20,7 +20,9 @@
 #include "tree/menus.h"
 #include "ui/box.h"
 #include "ui/menu.h"
+#include "viewer/commands.h"
 #include "viewer/menus.h"
+#include "viewer/view.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         DiskCommands(),
         FileopsCommands(),
         HelpCommands(),
+        ViewerCommands(),
         AppCommands(),
     };
     return Tables;
@@ -80,4 +83,5 @@ void ResetProgram()
     ForgetStatusPanel();
     ResetDisk();
     ResetFileops();
+    ResetViewer();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "disk/remote.h"
 #include "panel/state.h"
 #include "os2/dosfile.h"
 #include "panel/entries.h"
@@ -15,6 +16,8 @@
 std::uint16_t DriveLastError[27] = {};
 
 namespace {
+
+void (*DriveTreeForgetter)(std::uint16_t drive) = nullptr;
 
 constexpr int LabelLength = 11;
 // Drives per column of the drive box; with more than this the box has two columns.
@@ -121,7 +124,9 @@ int DriveDescription(char letter, std::string& text)
         text = "       Not Ready ?";
         return DescriptionTextColumn;
     }
-    text = "(" + info.fsdName.substr(0, 4) + ") ";
+    text = "(";
+    text.append(info.fsdName, 0, 4);
+    text += ") ";
     text.resize(DescriptionTextColumn, ' ');
     if (!info.fsaData.empty()) {
         text += info.fsaData;
@@ -245,8 +250,18 @@ int ChangeVolumeLabel(std::uint16_t drive)
     return NO_ERROR;
 }
 
+void ForgetDriveTree(std::uint16_t drive)
+{
+    if (DriveTreeForgetter && drive >= 1 && drive <= 26)
+        DriveTreeForgetter(drive);
+}
+
+void SetDriveTreeForgetter(void (*forget)(std::uint16_t drive)) { DriveTreeForgetter = forget; }
+
 void ResetDisk()
 {
     for (std::uint16_t& error : DriveLastError)
         error = 0;
+    AttachFsdName.clear();
+    AttachSharedName.clear();
 }

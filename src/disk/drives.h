@@ -54,5 +54,13 @@ int LogAnotherDisk(std::uint16_t& drive);
 // sets it. Returns the system's result of the set call, or 27 when cancelled.
 int ChangeVolumeLabel(std::uint16_t drive);
 
-// The drive services' state as at start-up (no access failed yet).
+// A drive's directory tree belongs to the tree view. What changes a drive under it (a
+// quick format, a detach) asks for the drive's (1..26) tree to be forgotten, so that
+// the tree is read afresh when it is next wanted; the tree installs its routine when
+// the program joins its subsystems. Without one nothing happens.
+void ForgetDriveTree(std::uint16_t drive);
+void SetDriveTreeForgetter(void (*forget)(std::uint16_t drive));
+
+// The disk subsystem's state as at start-up: no access failed yet, the attach dialog's
+// names empty. The installed tree routine stays.
 void ResetDisk();

@@ -71,6 +71,93 @@ APIRET DosFindFirst(const std::string& pattern, HDIR& hdir, std::uint16_t attr,
 APIRET DosFindNext(HDIR hdir, FileFindBuf& buf, std::uint16_t& count);
 APIRET DosFindClose(HDIR hdir);
 
+// ---- Tree walks ---------------------------------------------------------------
+
+// A walk lists a directory and everything below it on worker threads and hands the
+// directories to the caller one at a time, on the caller's thread, in the order of a
+// walk with one thread: a directory's whole listing, then each of its subdirectories
+// in listing order with everything below it. So a tree built from the results is
+// the same whatever the number of workers. Entries are the records DosFindFirst2
+// level 2 gives (names shown or mangled as listings show them, attributes, sizes,
+// dates), without "." and "..". A link is listed (FILE_LINK) and never entered; a
+// pseudo file system mounted below the start (proc, sysfs, devtmpfs, tmpfs,
+// cgroup, ...) and a directory that is one of its own ancestors (a bind mount) are
+// listed and not entered. Depth and directory sizes have no limit; counts and
+// indices are 32-bit.
+//
+//   HWALK hw;  DosWalkOpen("C:\\", {WALK_EAS_DIRS, 0, false}, hw);   // a tree scan
+//   WalkDir d; while (DosWalkNext(hw, d) == 0) { ... d.rc, d.entries ... }
+//   DosWalkClose(hw);   // also in the middle, to stop the walk
+//
+// A handle is used by one thread at a time. Every handle DosWalkOpen gives must be
+// closed with DosWalkClose, which stops the workers, waits for them and frees
+// everything; results not yet taken are dropped.
+
+using HWALK = std::uint16_t;
+
+// WalkOptions::fsEas: whose EA list size (cbList) the walk asks for. It costs an
+// xattr listing per entry asked for; cbList is 0 where it was not asked.
+enum : std::uint16_t {
+    WALK_EAS_NONE = 0x0000,
+    WALK_EAS_DIRS = 0x0001,   // each directory entry (the tree scan's EA bytes)
+    WALK_EAS_FILES = 0x0002,  // each other entry (File Find's EA-size test)
+    WALK_EAS_ALL = 0x0003,
+};
+struct WalkOptions {
+    std::uint16_t fsEas = WALK_EAS_NONE;
+    std::uint16_t cThreads = 0;  // workers: 0 = one per processor, 1 = one (a plain walk)
+    // false: entries that are no directory carry the attributes of their mode and name
+    // only (read-only, hidden for a dot name, link), not the stored hidden, system and
+    // archive bits, unless their EA size is asked for; saves an xattr read per file
+    // for callers that look at sizes only (the tree scan, disk usage).
+    bool fFileAttrs = true;
+};
+
+// WalkEntry::fsWalk: what the walk does with the entry.
+enum : std::uint8_t {
+    WALK_LEAF = 0,         // not a directory, or a link: never entered
+    WALK_ENTERED = 1,      // a directory whose own result comes later (unless skipped)
+    WALK_NOT_ENTERED = 2,  // a directory on a pseudo file system, or one of its own ancestors
+};
+struct WalkEntry : FileFindBuf {
+    std::uint8_t fsWalk = WALK_LEAF;
+};
+
+constexpr std::uint32_t WALK_NO_PARENT = 0xFFFFFFFF;
+
+// One directory of the walk.
+struct WalkDir {
+    std::uint32_t iDir = 0;     // 0 for the start directory, then 1, 2, ... in walk order
+    std::uint32_t iParent = WALK_NO_PARENT;  // iDir of the directory holding it
+    std::uint32_t iEntry = 0;   // its index in the parent's entries
+    std::uint32_t level = 0;    // depth below the start directory
+    APIRET rc = NO_ERROR;       // why it could not be listed (whole or in part): 3 it has
+                                // gone, 5 access denied, 21 the drive has gone, ...
+    std::string achPath;        // its OS/2 path (C:\ or C:\OS2\SYSTEM), of any length
+    std::vector<WalkEntry> entries;  // in the host's listing order
+};
+
+// path: an existing directory (a link to one is followed for the start). 3 when it is
+// not there or no directory; errors of the directories themselves come as results.
+APIRET DosWalkOpen(const std::string& path, const WalkOptions& options, HWALK& hwalk);
+// The next directory; 18 when the walk is complete. timeoutMs: how long to wait for
+// it (-1 = until it is there); 121 when it is not there yet (call again, or close).
+APIRET DosWalkNext(HWALK hwalk, WalkDir& dir, std::int32_t timeoutMs = -1);
+// The subdirectory at entries[iEntry] of the directory DosWalkNext gave last is not
+// entered: its result and everything below it never come. 87 for an index out of range.
+APIRET DosWalkSkip(HWALK hwalk, std::uint32_t iEntry);
+APIRET DosWalkClose(HWALK hwalk);
+
+// Disk usage of a directory and everything below it, by a walk.
+struct TreeUsage {
+    std::uint64_t cbFiles = 0;     // sum of the sizes of every entry that is no directory
+    std::uint64_t cbAlloc = 0;     // the same, allocated sizes
+    std::uint32_t cFiles = 0;      // entries that are no directory
+    std::uint32_t cDirs = 0;       // directories listed, the start included
+    std::uint32_t cErrors = 0;     // directories that could not be listed (whole or in part)
+};
+APIRET DosQTreeUsage(const std::string& path, TreeUsage& usage, std::uint16_t cThreads = 0);
+
 // ---- Files --------------------------------------------------------------------
 
 using HFILE = std::uint16_t;

@@ -14,7 +14,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -670,6 +672,57 @@ APIRET DosGetEnv(std::vector<std::string>& environment)
     environment.clear();
     for (char** e = environ; e && *e; ++e)
         environment.emplace_back(*e);
+    return NO_ERROR;
+}
+
+namespace {
+
+// The kB figure of a /proc/meminfo line "Name:   1234 kB", in bytes.
+bool MemInfoValue(const std::string& line, const char* name, std::uint64_t& bytes)
+{
+    const std::size_t n = std::strlen(name);
+    if (line.compare(0, n, name) != 0 || line.size() <= n || line[n] != ':') return false;
+    char* end = nullptr;
+    const unsigned long long kb = std::strtoull(line.c_str() + n + 1, &end, 10);
+    if (end == line.c_str() + n + 1) return false;
+    bytes = static_cast<std::uint64_t>(kb) * 1024;
+    return true;
+}
+
+}  // namespace
+
+APIRET DosQuerySysInfo(std::uint16_t first, std::uint16_t last, std::vector<std::uint64_t>& values)
+{
+    values.clear();
+    if (first > last) return ERROR_INVALID_PARAMETER;
+    for (std::uint32_t i = first; i <= last; ++i) {
+        if (i != QSV_TOTPHYSMEM && i != QSV_TOTAVAILMEM && i != QSV_SWAPTOTAL && i != QSV_SWAPFREE)
+            return ERROR_INVALID_PARAMETER;
+    }
+    std::ifstream in("/proc/meminfo");
+    if (!in) return ERROR_NOT_SUPPORTED;
+    std::uint64_t total = 0, available = 0, free = 0, swapTotal = 0, swapFree = 0;
+    bool haveTotal = false, haveAvailable = false, haveFree = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        haveTotal |= MemInfoValue(line, "MemTotal", total);
+        haveAvailable |= MemInfoValue(line, "MemAvailable", available);
+        haveFree |= MemInfoValue(line, "MemFree", free);
+        MemInfoValue(line, "SwapTotal", swapTotal);
+        MemInfoValue(line, "SwapFree", swapFree);
+    }
+    if (!haveTotal) return ERROR_NOT_SUPPORTED;
+    // Kernels before 3.14 have no estimate of what is available; free memory is the
+    // nearest figure they give.
+    if (!haveAvailable) available = haveFree ? free : 0;
+    for (std::uint32_t i = first; i <= last; ++i) {
+        switch (i) {
+        case QSV_TOTPHYSMEM: values.push_back(total); break;
+        case QSV_TOTAVAILMEM: values.push_back(available); break;
+        case QSV_SWAPTOTAL: values.push_back(swapTotal); break;
+        default: values.push_back(swapFree); break;
+        }
+    }
     return NO_ERROR;
 }
 

@@ -98,6 +98,17 @@ std::uint32_t DosMilliseconds();
 // The process environment as "NAME=value" entries (a copy).
 APIRET DosGetEnv(std::vector<std::string>& environment);
 
+// System values, one per index from first to last (64-bit: memory sizes exceed 32
+// bits), read afresh from the host at every call. 87 for an index without a value or
+// first above last; 50 when the host does not tell.
+enum : std::uint16_t {
+    QSV_TOTPHYSMEM = 17,   // bytes of physical memory
+    QSV_TOTAVAILMEM = 19,  // bytes programs may still have without swapping
+    QSV_SWAPTOTAL = 101,   // the layer's own: bytes of swap space (0: none)
+    QSV_SWAPFREE = 102,    // the layer's own: bytes of swap space unused
+};
+APIRET DosQuerySysInfo(std::uint16_t first, std::uint16_t last, std::vector<std::uint64_t>& values);
+
 // ---- Devices ------------------------------------------------------------------
 
 enum : std::uint16_t { IOCTL_KEYBOARD = 4, IOCTL_DISK = 8 };

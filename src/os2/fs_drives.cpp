@@ -334,6 +334,7 @@ std::vector<MountEntry> ReadMountInfo()
         m.mountPoint = Unescape(point);
         m.source = Unescape(m.source);
         std::sscanf(majmin.c_str(), "%u:%u", &m.major, &m.minor);
+        m.id = std::strtoull(id.c_str(), nullptr, 10);
         out.push_back(std::move(m));
     }
     return out;

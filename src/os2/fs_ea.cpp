@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "os2/fs_internal.h"
@@ -37,17 +38,36 @@ int ListNames(const char* path, int fd, std::vector<char>& names)
     return ERANGE;
 }
 
-// listxattr relative to a directory descriptor (Linux 6.13 and later): a listing
-// then skips the walk down the whole path for every entry. Older kernels say
-// ENOSYS once and the path form is used from then on.
+// listxattr and getxattr relative to a directory descriptor (Linux 6.13 and later):
+// a listing then skips the walk down the whole path for every entry. Older kernels
+// say ENOSYS once and the path forms are used from then on; without a host path
+// the descriptor's /proc entry stands for the directory.
 #if defined(SYS_listxattrat)
 constexpr long kListXattrAt = SYS_listxattrat;
+constexpr long kGetXattrAt = SYS_getxattrat;
 #elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
 constexpr long kListXattrAt = 465;
+constexpr long kGetXattrAt = 464;
 #else
 constexpr long kListXattrAt = -1;
+constexpr long kGetXattrAt = -1;
 #endif
 std::atomic<bool> gNoListXattrAt{kListXattrAt < 0};
+std::atomic<bool> gNoGetXattrAt{kGetXattrAt < 0};
+
+struct XattrArgs {  // the kernel's struct xattr_args
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+
+// The path form of name in dirfd.
+const char* PathFor(int dirfd, const char* name, const char* hostPath, char (&buf)[320])
+{
+    if (hostPath || dirfd == AT_FDCWD) return hostPath ? hostPath : name;
+    std::snprintf(buf, sizeof buf, "/proc/thread-self/fd/%d/%s", dirfd, name);  // a thread may have its own table
+    return buf;
+}
 
 ssize_t ListXattrAt(int dirfd, const char* name, const char* path, char* list, std::size_t size)
 {
@@ -56,7 +76,8 @@ ssize_t ListXattrAt(int dirfd, const char* name, const char* path, char* list, s
         if (n >= 0 || errno != ENOSYS) return n;
         gNoListXattrAt.store(true, std::memory_order_relaxed);
     }
-    return ::listxattr(path, list, size);
+    char buf[320];
+    return ::listxattr(PathFor(dirfd, name, path, buf), list, size);
 }
 
 int ListNamesAt(int dirfd, const char* name, const char* path, std::vector<char>& names)
@@ -110,14 +131,28 @@ std::uint32_t ListSize(const char* path, int fd)
 
 }  // namespace
 
-void XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList)
+long GetXattrAt(int dirfd, const char* name, const char* hostPath, const char* xattr, void* value,
+                std::size_t size)
+{
+    if (dirfd != AT_FDCWD && !gNoGetXattrAt.load(std::memory_order_relaxed)) {
+        XattrArgs args{reinterpret_cast<std::uintptr_t>(value), static_cast<std::uint32_t>(size), 0};
+        const long n = ::syscall(kGetXattrAt, dirfd, name, 0u, xattr, &args, sizeof args);
+        if (n >= 0 || errno != ENOSYS) return n;
+        gNoGetXattrAt.store(true, std::memory_order_relaxed);
+    }
+    char buf[320];
+    return ::getxattr(PathFor(dirfd, name, hostPath, buf), xattr, value, size);
+}
+
+int XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList,
+                 bool withSize)
 {
     // One listxattr answers both questions; most files have no xattrs at all, and
     // then nothing else is asked.
     thread_local std::vector<char> names;
     stored = 0;
     cbList = 4;
-    if (ListNamesAt(dirfd, name, hostPath, names) != 0) return;
+    if (const int e = ListNamesAt(dirfd, name, hostPath, names)) return e;
     std::size_t i = 0;
     while (i < names.size()) {
         const char* xname = names.data() + i;
@@ -125,14 +160,16 @@ void XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16
         i += len + 1;
         const std::string_view full(xname, len);
         if (full == "user.DOSATTRIB") {
-            stored = StoredBits(hostPath);
+            int e = 0;
+            stored = StoredBitsAt(dirfd, name, hostPath, e);
             continue;
         }
-        if (full.size() <= kUser.size() || full.compare(0, kUser.size(), kUser) != 0) continue;
+        if (!withSize || full.size() <= kUser.size() || full.compare(0, kUser.size(), kUser) != 0) continue;
         if (IsLayerXattr(full) || full.size() - kUser.size() > 255) continue;
-        const ssize_t v = ValueSize(hostPath, -1, xname);
+        const long v = GetXattrAt(dirfd, name, hostPath, xname, nullptr, 0);
         if (v >= 0 && v <= 0xFFFF) cbList += static_cast<std::uint32_t>(5 + full.size() - kUser.size() + v);
     }
+    return 0;
 }
 
 bool IsLayerXattr(std::string_view name)

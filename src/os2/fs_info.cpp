@@ -22,17 +22,6 @@ namespace {
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr std::uint16_t kStoredMask = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
-void FromStatx(const struct statx& sx, HostStat& st)
-{
-    st.mode = sx.stx_mode;
-    st.size = sx.stx_size;
-    st.blocks = sx.stx_blocks;
-    st.atime = sx.stx_atime.tv_sec;
-    st.mtime = sx.stx_mtime.tv_sec;
-    st.hasBtime = (sx.stx_mask & STATX_BTIME) != 0 && sx.stx_btime.tv_sec != 0;
-    st.btime = st.hasBtime ? sx.stx_btime.tv_sec : 0;
-}
-
 std::uint16_t ParseStored(const char* buf, ssize_t n)
 {
     if (n < 3 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return 0;
@@ -100,6 +89,17 @@ std::int64_t DaysFromCivil(int y, unsigned m, unsigned d)
 
 }  // namespace
 
+void HostStatFromStatx(const struct statx& sx, HostStat& st)
+{
+    st.mode = sx.stx_mode;
+    st.size = sx.stx_size;
+    st.blocks = sx.stx_blocks;
+    st.atime = sx.stx_atime.tv_sec;
+    st.mtime = sx.stx_mtime.tv_sec;
+    st.hasBtime = (sx.stx_mask & STATX_BTIME) != 0 && sx.stx_btime.tv_sec != 0;
+    st.btime = st.hasBtime ? sx.stx_btime.tv_sec : 0;
+}
+
 void ResetZoneCache() { gZoneGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 void PackTimestamp(std::int64_t seconds, FDATE& date, FTIME& time)
@@ -149,18 +149,18 @@ int StatAt(int dirfd, const char* name, HostStat& st)
                                STATX_MTIME | STATX_BTIME;
     if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kMask, &sx) != 0) return errno;
     if (!S_ISLNK(sx.stx_mode)) {
-        FromStatx(sx, st);
+        HostStatFromStatx(sx, st);
         return 0;
     }
     // A link shows its target; a dangling one is an empty file.
     st.isLink = true;
     struct statx target {};
     if (::statx(dirfd, name, AT_NO_AUTOMOUNT, kMask, &target) == 0) {
-        FromStatx(target, st);
+        HostStatFromStatx(target, st);
         st.isLink = true;
         return 0;
     }
-    FromStatx(sx, st);
+    HostStatFromStatx(sx, st);
     st.isLink = true;
     st.dangling = true;
     st.mode = S_IFREG | 0644;
@@ -183,7 +183,7 @@ int StatFd(int fd, HostStat& st)
     st = HostStat{};
     struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
-    FromStatx(sx, st);
+    HostStatFromStatx(sx, st);
     return 0;
 }
 
@@ -198,6 +198,14 @@ std::uint16_t StoredBitsFd(int fd)
 {
     char buf[64];
     const ssize_t n = ::fgetxattr(fd, kDosAttrib, buf, sizeof buf);
+    return n > 0 ? ParseStored(buf, n) : 0;
+}
+
+std::uint16_t StoredBitsAt(int dirfd, const char* name, const char* hostPath, int& err)
+{
+    char buf[64];
+    const long n = GetXattrAt(dirfd, name, hostPath, kDosAttrib, buf, sizeof buf);
+    err = n < 0 ? errno : 0;
     return n > 0 ? ParseStored(buf, n) : 0;
 }
 

@@ -77,6 +77,7 @@ APIRET DriveError(int driveIndex, int err, bool pathContext);
 struct MountEntry {
     std::string mountPoint, fsType, source;
     unsigned major = 0, minor = 0;
+    std::uint64_t id = 0;  // the mount's number (statx's stx_mnt_id)
 };
 bool MountOf(const std::string& hostPath, MountEntry& entry);
 std::vector<MountEntry> ReadMountInfo();
@@ -179,12 +180,15 @@ struct HostStat {
 // stat of dirfd/name (dirfd may be AT_FDCWD with a full path); follows a link for
 // the attributes. Returns errno, 0 on success.
 int StatAt(int dirfd, const char* name, HostStat& st);
+void HostStatFromStatx(const struct statx& sx, HostStat& st);  // the object itself
 int StatFd(int fd, HostStat& st);
 // Writes the object's data and metadata through to the disk (errno, 0 on success).
 int SyncPath(const char* hostPath);
 // Stored attribute bits (hidden, system, archive) from user.DOSATTRIB.
 std::uint16_t StoredBits(const char* hostPath);
 std::uint16_t StoredBitsFd(int fd);
+// The same for name in dirfd (hostPath may be null); err: errno of the read, 0 on success.
+std::uint16_t StoredBitsAt(int dirfd, const char* name, const char* hostPath, int& err);
 std::uint16_t AttributesOf(const HostStat& st, std::string_view hostName, std::uint16_t stored);
 void ResetZoneCache();  // after a change of TZ
 void PackTimestamp(std::int64_t seconds, FDATE& date, FTIME& time);
@@ -255,8 +259,15 @@ APIRET DiskIOCtl(void* data, std::size_t dataSize, const void* parms, std::size_
 std::uint32_t EaListSizeOfPath(const char* hostPath);
 std::uint32_t EaListSizeOfFd(int fd);
 // The stored attribute bits and the EA list size of a host path together; name is
-// the same object relative to dirfd (AT_FDCWD: use hostPath alone).
-void XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList);
+// the same object relative to dirfd (AT_FDCWD: use hostPath alone; hostPath may be
+// null with a real dirfd). withSize false: the stored bits only (cbList stays 4), which
+// costs one listing where the object has no xattrs, less than reading a missing one.
+// Returns errno of the xattr listing, 0 on success.
+int XattrSummary(int dirfd, const char* name, const char* hostPath, std::uint16_t& stored, std::uint32_t& cbList,
+                 bool withSize = true);
+// getxattr of name in dirfd, links followed (hostPath may be null with a real dirfd).
+long GetXattrAt(int dirfd, const char* name, const char* hostPath, const char* xattr, void* value,
+                std::size_t size);
 // Reads all EAs into a list (errno, 0 on success; ENOTSUP gives an empty list).
 int ReadEas(const char* hostPath, int fd, FeaList& eas);
 // Sets the list on a path or descriptor; returns an OS/2 code.

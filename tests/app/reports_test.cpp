@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/env_guard.h"
 
 #include "app/app.h"
 #include "base/config.h"
@@ -26,13 +29,10 @@ class ProgramReports : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        environment_.emplace(std::initializer_list<const char*>{"KYP_DRIVES", "DPATH", "PATH"});
         std::random_device rd;
         dir_ = std::filesystem::temp_directory_path() / ("kyp_reports_" + std::to_string(rd()));
         std::filesystem::create_directories(dir_ / "etc");
-        for (const char* name : SavedNames) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(v != nullptr, v ? v : "");
-        }
         setenv("KYP_DRIVES", ("C=" + dir_.string()).c_str(), 1);
         setenv("DPATH", (dir_ / "etc").c_str(), 1);
         setenv("PATH", (dir_ / "bin").c_str(), 1);
@@ -41,18 +41,12 @@ protected:
     }
     void TearDown() override
     {
-        for (std::size_t i = 0; i < std::size(SavedNames); ++i) {
-            if (saved_[i].first)
-                setenv(SavedNames[i], saved_[i].second.c_str(), 1);
-            else
-                unsetenv(SavedNames[i]);
-        }
+        environment_.reset();
         Os2ReloadDriveTable();
         std::filesystem::remove_all(dir_);
     }
-    static constexpr const char* SavedNames[] = {"KYP_DRIVES", "DPATH", "PATH"};
     std::filesystem::path dir_;
-    std::vector<std::pair<bool, std::string>> saved_;
+    std::optional<testsupport::SavedEnvironment> environment_;
 };
 
 // Found but not readable (a link to nothing: the search sees an empty file, the open

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -9,6 +10,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/env_guard.h"
 
 #include "console/console.h"
 #include "base/config.h"
@@ -309,13 +312,10 @@ class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        environment_.emplace(std::initializer_list<const char*>{"KYP_DRIVES", "DPATH", "PATH", "HOME", "XDG_CONFIG_HOME"});
         std::random_device rd;
         dir_ = std::filesystem::temp_directory_path() / ("kyp_cfg_" + std::to_string(rd()));
         std::filesystem::create_directories(dir_ / "etc");
-        for (const char* name : SavedNames) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(v != nullptr, v ? v : "");
-        }
         setenv("KYP_DRIVES", ("C=" + dir_.string()).c_str(), 1);
         setenv("DPATH", (dir_ / "etc").c_str(), 1);
         setenv("PATH", (dir_ / "bin").c_str(), 1);
@@ -323,12 +323,7 @@ protected:
     }
     void TearDown() override
     {
-        for (std::size_t i = 0; i < std::size(SavedNames); ++i) {
-            if (saved_[i].first)
-                setenv(SavedNames[i], saved_[i].second.c_str(), 1);
-            else
-                unsetenv(SavedNames[i]);
-        }
+        environment_.reset();
         Os2ReloadDriveTable();
         std::filesystem::remove_all(dir_);
     }
@@ -336,9 +331,8 @@ protected:
     {
         std::ofstream(dir_ / "etc" / "KYP.INI", std::ios::binary) << bytes;
     }
-    static constexpr const char* SavedNames[] = {"KYP_DRIVES", "DPATH", "PATH", "HOME", "XDG_CONFIG_HOME"};
     std::filesystem::path dir_;
-    std::vector<std::pair<bool, std::string>> saved_;
+    std::optional<testsupport::SavedEnvironment> environment_;
 };
 
 TEST_F(ConfigFile, NotFoundLeavesDefaults)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "os2/dosfile.h"
+#include "support/env_guard.h"
 
 namespace {
 
@@ -28,13 +29,10 @@ TEST(HelpDataFolder, InstallPrefixFirstThenBesideTheProgram)
 {
     const std::string prefix = InstallPrefix();
     ASSERT_FALSE(prefix.empty());
-    const char* old = std::getenv("DPATH");
-    const std::string saved = old ? old : "";
+    const testsupport::SavedEnvironment environment{"DPATH"};
     ::unsetenv("DPATH");
     DosSetDefaultDPath();
     const std::string dpath = std::getenv("DPATH") ? std::getenv("DPATH") : "";
-    if (old) ::setenv("DPATH", saved.c_str(), 1);
-    else ::unsetenv("DPATH");
 
     const std::string installed = ":" + prefix + "/share/kyp2";
     // This test program lives in the build folder: its parent's share/kyp2 comes after.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "help/help.h"
+#include "support/env_guard.h"
 #include "support/screen_test_support.h"
 #include "ui/menu.h"
 
@@ -20,20 +21,10 @@ protected:
     void SetUp() override
     {
         PanelProgram::SetUp();
-        const char* dpath = std::getenv("DPATH");
-        saved_ = dpath ? dpath : "";
-        had_ = dpath != nullptr;
         std::ofstream(D() / "KYP.HLP", std::ios::binary) << HelpText;
         ::setenv("DPATH", D().c_str(), 1);
     }
-    void TearDown() override
-    {
-        PanelProgram::TearDown();
-        if (had_) ::setenv("DPATH", saved_.c_str(), 1);
-        else ::unsetenv("DPATH");
-    }
-    std::string saved_;
-    bool had_ = false;
+    testsupport::SavedEnvironment environment_{"DPATH"};
 };
 
 TEST_F(HelpFromThePanel, F1AndTheHelpMenuShowTheHelp)

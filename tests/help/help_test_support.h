@@ -14,6 +14,7 @@
 #include "help/help.h"
 #include "os2/fs_test.h"
 #include "os2/vterm.h"
+#include "support/env_guard.h"
 #include "support/screen_test_support.h"
 
 namespace helptest {
@@ -69,16 +70,11 @@ protected:
         dir_ = testsupport::UniqueTempPath("kyp_help_");
         fs::create_directories(dir_);
         testsupport::MapDrives("X=" + dir_.string());
-        const char* dpath = std::getenv("DPATH");
-        savedDpath_ = dpath ? dpath : "";
-        hadDpath_ = dpath != nullptr;
         ::setenv("DPATH", dir_.c_str(), 1);
     }
     void TearDown() override
     {
         Os2ClearFailures();
-        if (hadDpath_) ::setenv("DPATH", savedDpath_.c_str(), 1);
-        else ::unsetenv("DPATH");
         ::unsetenv("KYP_DRIVES");
         Os2ReloadDriveTable();
         testsupport::RemoveTree(dir_);
@@ -103,9 +99,8 @@ protected:
         return -1;
     }
 
+    testsupport::SavedEnvironment environment_{"DPATH", "PATH", "KYP_DRIVES"};
     fs::path dir_;
-    std::string savedDpath_;
-    bool hadDpath_ = false;
 };
 
 }  // namespace helptest

@@ -292,15 +292,12 @@ TEST_F(HelpViewer, FoundAlongPathAndOutsideTheDrives)
     const fs::path outside = testsupport::UniqueTempPath("kyp_help_outside_");
     WriteHelp(CrLf({" from outside"}), outside);
     ::setenv("DPATH", (dir_ / "nothing").c_str(), 1);
-    const char* path = std::getenv("PATH");
-    const std::string savedPath = path ? path : "";
     ::setenv("PATH", ("/nonexistent:" + outside.string()).c_str(), 1);
     Program program([] { ShowHelp(); });
     ASSERT_TRUE(vterm::WaitForInput());
     EXPECT_EQ(Shown(2), " from outside");
     Type(KEY_ESC);
     program.Finish();
-    ::setenv("PATH", savedPath.c_str(), 1);
     testsupport::RemoveTree(outside);
 }
 

@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -239,6 +242,36 @@ TEST_F(DosProcTest, TimeAndInformation)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     DosGetInfoSeg(g, l);
     EXPECT_GE(g->msecs - before, 5u);
+}
+
+// Memory and swap as the host's /proc/meminfo gives them, read afresh by each call.
+TEST(DosQuerySysInfoTest, MemoryAndSwapOfTheHost)
+{
+    std::map<std::string, std::uint64_t> kb;
+    std::ifstream in("/proc/meminfo");
+    std::string name;
+    std::uint64_t value = 0;
+    while (in >> name >> value) {
+        kb[name] = value;
+        in.ignore(64, '\n');
+    }
+    ASSERT_TRUE(kb.count("MemTotal:"));
+    std::vector<std::uint64_t> v;
+    ASSERT_EQ(DosQuerySysInfo(QSV_TOTPHYSMEM, QSV_TOTPHYSMEM, v), NO_ERROR);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], kb["MemTotal:"] * 1024);
+    ASSERT_EQ(DosQuerySysInfo(QSV_TOTAVAILMEM, QSV_TOTAVAILMEM, v), NO_ERROR);
+    EXPECT_GT(v[0], 0u);
+    EXPECT_LE(v[0], kb["MemTotal:"] * 1024);
+    ASSERT_EQ(DosQuerySysInfo(QSV_SWAPTOTAL, QSV_SWAPFREE, v), NO_ERROR);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], kb["SwapTotal:"] * 1024);
+    EXPECT_LE(v[1], v[0]);
+    // Indices without a value, and a range the wrong way round.
+    EXPECT_EQ(DosQuerySysInfo(1, 1, v), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(QSV_TOTPHYSMEM, QSV_TOTAVAILMEM, v), ERROR_INVALID_PARAMETER);  // 18 has none
+    EXPECT_EQ(DosQuerySysInfo(QSV_SWAPFREE, QSV_SWAPTOTAL, v), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(v.empty());
 }
 
 TEST_F(DosProcTest, BeepRingsTheTerminalBell)
