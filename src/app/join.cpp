@@ -12,6 +12,7 @@
 #include "disk/commands.h"
 #include "disk/drives.h"
 #include "fileops/confirm.h"
+#include "help/help.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
 #include "panel/display.h"
@@ -54,6 +55,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         PanelCommands(),
         DiskCommands(),
         FileopsCommands(),
+        HelpCommands(),
         ViewerCommands(),
         ProgramCommands(),
         AppCommands(),

@@ -377,6 +377,7 @@ enum : std::uint16_t {
 APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const std::string& name,
                      std::string& result);
 // When DPATH is not set, sets it to the user's and the system's configuration folders
-// and the installed data folder (host directories separated by ':'). The layer calls
-// it on first use; calling it again changes nothing.
+// and the installed data folders: the install prefix's share/kyp2, then the share/kyp2
+// beside the program's own bin/ when that is another (host directories separated by
+// ':'). The layer calls it on first use; calling it again changes nothing.
 void DosSetDefaultDPath();
