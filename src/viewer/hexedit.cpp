@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "console/console.h"
 #include "disk/sysinfo.h"
+#include "help/help.h"
 #include "ui/box.h"
 #include "ui/menu.h"
 
@@ -253,6 +254,7 @@ int HexEditor::Run(HFILE file, std::size_t count)
         case KEY_ESC:
             break;
         case KEY_ALT_X: QuitProgram(0); break;
+        case KEY_F1: ShowHelp(HELP_TOPIC_HEX_EDIT); break;
         default:
             if (ShowSystemScreen(key))
                 break;

@@ -18,6 +18,7 @@
 #include "base/shared.h"
 #include "console/console.h"
 #include "disk/sysinfo.h"
+#include "help/help.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
 #include "ui/box.h"
@@ -674,6 +675,7 @@ int Viewer::Run(std::uint64_t& position)
             position = viewTop_;
             return VIEW_LEFT;
         case KEY_ALT_X: QuitProgram(0); break;
+        case KEY_F1: ShowHelp(HELP_TOPIC_VIEWER); break;
         default: ShowSystemScreen(key); break;
         }
     }

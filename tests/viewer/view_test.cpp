@@ -378,3 +378,24 @@ TEST_F(ViewerScreen, TheSystemScreensOpenAndGiveTheViewerBack)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace viewertest;
+
+// F1 opens the help (or, without a help file, says that it is missing) and gives the
+// viewer back.
+TEST_F(ViewerScreen, F1OpensTheHelpAndGivesTheViewerBack)
+{
+    Write("short.txt", "first line\r\n");
+    Open("short.txt");
+    const std::string before = Row(2);
+    Press(KEY_F1);
+    const std::string screen = vterm::Screen();
+    EXPECT_TRUE(screen.find("KYP.HLP") != std::string::npos || screen.find("Line:") != std::string::npos) << screen;
+    Press(KEY_ESC);
+    EXPECT_EQ(Row(2), before);
+    EXPECT_EQ(Leave(), VIEW_LEFT);
+}
+
+}  // namespace
