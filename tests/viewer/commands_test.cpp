@@ -56,7 +56,10 @@ TEST_F(ViewerCommands, VListsAnArchiveAndLeavesTheOthersToTheViewer)
 {
     fs::create_directories(C() / "list");
     WriteFile(C() / "list" / "member.txt", "a member\n");
-    ASSERT_EQ(std::system(("cd '" + (C() / "list").string() + "' && zip -q -X arc.zip member.txt").c_str()), 0);
+    // The shell starts in the folder it works in (an earlier program may have left the
+    // process in a folder that is gone).
+    fs::current_path(C() / "list");
+    ASSERT_EQ(std::system("zip -q -X arc.zip member.txt"), 0);
     const std::string zip = ReadFile(C() / "list" / "arc.zip");
     StartInList({{"cut.zip", zip.substr(0, 26)}, {"fake.zip", "no archive, only a name\n"}});
     CursorTo("arc.zip");
