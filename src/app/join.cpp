@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "disk/commands.h"
 #include "disk/drives.h"
+#include "ea/commands.h"
+#include "ea/ea.h"
 #include "fileops/confirm.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
@@ -49,6 +51,7 @@ std::span<const CommandTable> FilePanelCommandTables()
     static const CommandTable Tables[] = {
         PanelCommands(),
         DiskCommands(),
+        EaCommands(),
         FileopsCommands(),
         AppCommands(),
     };
@@ -77,5 +80,6 @@ void ResetProgram()
     ResetPanel();
     ForgetStatusPanel();
     ResetDisk();
+    ResetEa();
     ResetFileops();
 }
