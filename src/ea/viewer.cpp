@@ -356,6 +356,7 @@ APIRET ShowFileInfo(const std::string& fileName)
     std::uint16_t count = 1;
     const std::uint16_t all = FILE_DIRECTORY | FILE_SYSTEM | FILE_HIDDEN | FILE_READONLY;
     APIRET rc = DosFindFirst2(fileName, dir, all, found, count, 2);
+    if (rc == ERROR_NO_MORE_FILES) rc = ERROR_FILE_NOT_FOUND;  // the end of a search is never shown
     if (rc != NO_ERROR) {
         ErrorBox(static_cast<int>(rc), fileName.c_str(), 0);
         return rc;
