@@ -136,6 +136,8 @@ private:
     Handle in_, out_;
     FeaList eas_;
     FileStatus status_;
+    std::uint64_t position_ = 0;  // of both files, in this attempt
+    bool created_ = false;        // the target is a new file
     bool restart_ = false;
     bool targetGone_ = false;
 };
@@ -166,6 +168,7 @@ int Attempt::CreateTarget()
                                    OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY, &eas_);
         if (rc == NO_ERROR) {
             out_.Opened();
+            created_ = action == FILE_CREATED;
             return 0;
         }
         // A file system that keeps no EAs, or not these, still takes the data.
@@ -195,11 +198,16 @@ int Attempt::Blocks()
         std::uint16_t side = COPY_SIDE_NONE;
         const APIRET rc = DosCopyBlock(in_.Get(), out_.Get(), CopyBlockBytes, copied, side);
         fileBytes_ += copied;
+        position_ += copied;
         CopyStats.batchBytes += copied;
         CopyStats.rateBytes += copied;
         if (rc == NO_ERROR) {
-            progress_.Figures(fileBytes_, copied == 0);
-            if (copied == 0) return 0;
+            // The end is the call that moves nothing; a file that has reached the size
+            // it had when it was opened needs no such call (a file of size 0 may still
+            // hold data, as in /proc, and is read to its end).
+            const bool end = copied == 0 || (status_.cbFile > 0 && position_ == status_.cbFile);
+            progress_.Figures(fileBytes_, end);
+            if (end) return 0;
             continue;
         }
         progress_.Figures(fileBytes_, true);
@@ -240,7 +248,10 @@ int Attempt::Run()
         // write-through of the dates keeps EAs and data on the disk together.
         const bool haveEas = !eas_.list.empty();
         DosSetPathInfo(target_, 1, status_, haveEas ? DSPI_WRTTHRU : 0);
-        DosSetFileMode(target_, status_.attrFile & CopiedAttributes);
+        // A new file has no attribute bits yet: there is nothing to set for a source
+        // without any.
+        const std::uint16_t attr = status_.attrFile & CopiedAttributes;
+        if (attr != 0 || !created_) DosSetFileMode(target_, attr);
         DosCopyMetadata(in_.Get(), target_);
     }
     in_.Close();

@@ -53,6 +53,17 @@ bool OnScreen(const std::string& text) { return vterm::Screen().find(text) != st
 // A screen without its first row (the clock).
 std::string Below(const std::string& screen) { return screen.substr(screen.find('\n')); }
 
+// Queues key once the program reads input (a box may empty the queues after it is
+// drawn; GetEvent sets the key semaphore before it looks at them) and wakes its wait as
+// the keyboard thread does.
+void Press(KeyCode key)
+{
+    DosSemClear(SemKeyArrived);
+    testsupport::WaitFor([] { return DosSemWait(SemKeyArrived, SEM_IMMEDIATE_RETURN) == ERROR_SEM_TIMEOUT; }, 20000);
+    testsupport::QueueKey(key);
+    DosSemClear(SemKeyArrived);
+}
+
 // The text EA ".COMMENTS" of type 0xFFFD: "Hello".
 const std::string CommentHex = "fdff050048656c6c6f";
 
@@ -100,14 +111,12 @@ protected:
             }
             if (s.look) s.look();
             const std::string before = vterm::Screen();
-            testsupport::QueueKey(s.key);
-            DosSemClear(SemKeyArrived);
+            Press(s.key);
             testsupport::WaitFor([&] { return vterm::Screen() != before; }, 20000);
         }
         while (!testsupport::WaitFor([&] { return done.load(); }, 20000)) {
             ADD_FAILURE() << "still waiting:\n" << vterm::Screen();
-            testsupport::QueueKey(KEY_ESC);
-            DosSemClear(SemKeyArrived);
+            Press(KEY_ESC);
         }
         program.Finish();
     }

@@ -288,6 +288,14 @@ TEST_F(CopyTest, EscAndNoLeaveNoTargetEscAndYesCopiesOn)
     EXPECT_EQ(run.rc, RC_CANCELLED);
     EXPECT_FALSE(fs::exists(d / "dst"));
 
+    // The window's Cancel button does what Esc does.
+    run = Copy("C:\\src", "D:\\dst", {{"Continue ?", 'N'}}, [] {
+        vterm::Click(ProgressButtons->row, ProgressButtons->left + 2);
+        testsupport::WaitFor([] { return MousePending() != 0; });
+    });
+    EXPECT_EQ(run.rc, RC_CANCELLED);
+    EXPECT_FALSE(fs::exists(d / "dst"));
+
     // Esc before the first block, then Yes: the whole file.
     Os2FailNextCalls(1, ERROR_READ_FAULT, "DosRead", 0);
     run = Copy("C:\\src", "D:\\dst", {{"Retry ?", 'Y', {}, {KEY_ESC}}, {"Continue ?", 'Y'}});
@@ -362,7 +370,9 @@ TEST_F(CopyTest, SourcesThatAreNoFilesAreRefusedAtOnce)
 {
     Shell("mkfifo " + Q(c / "fifo"));
     fs::create_directories(c / "dir");
-    for (const char* name : {"fifo", "dir"}) {
+    std::vector<const char*> names = {"fifo", "dir"};
+    if (IsRoot() && Shell("mknod " + Q(c / "null") + " c 1 3 && echo ok") == "ok\n") names.push_back("null");
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         const CopyRun run = Copy(std::string("C:\\") + name, "D:\\dst", {{"Retry ?", 'N'}});
         EXPECT_EQ(run.rc, ERROR_ACCESS_DENIED);

@@ -92,6 +92,27 @@ inline std::string UserXattrs(const fs::path& p)
 }
 inline bool OnScreen(const std::string& text) { return vterm::Screen().find(text) != std::string::npos; }
 
+// Waits until the program reads input again. A box may empty the queues after it is
+// drawn (the questions do): a key queued before that would be lost. GetEvent sets the
+// key semaphore before it looks at the queues, so once it is set again after being
+// cleared here, a queued key is read.
+inline bool WaitUntilReading()
+{
+    DosSemClear(SemKeyArrived);
+    return testsupport::WaitFor([] { return DosSemWait(SemKeyArrived, SEM_IMMEDIATE_RETURN) == ERROR_SEM_TIMEOUT; },
+                                20000);
+}
+
+// Queues key and the keys behind it in one go, then wakes the program's wait as the
+// keyboard thread does: the keys behind are in the queue when key is answered.
+inline void Press(KeyCode key, const std::vector<KeyCode>& more = {})
+{
+    WaitUntilReading();
+    testsupport::QueueKey(key);
+    for (KeyCode k : more) testsupport::QueueKey(k);
+    DosSemClear(SemKeyArrived);
+}
+
 // One box the copy is expected to show: its text, what the test does while it is up,
 // and the key that answers it.
 struct Answer {
@@ -171,23 +192,17 @@ protected:
         return testsupport::Trim(figure);
     }
 
-    // Queues key and the keys behind it in one go, then wakes the program's wait as the
-    // keyboard thread does: the keys behind are in the queue when key is answered.
-    static void Press(KeyCode key, const std::vector<KeyCode>& more = {})
-    {
-        testsupport::QueueKey(key);
-        for (KeyCode k : more) testsupport::QueueKey(k);
-        DosSemClear(SemKeyArrived);
-    }
-
     // Runs CopyOneFile(from, to) in the open copy window and answers the boxes in order;
     // a box that is not expected fails the test and is answered with Esc.
-    CopyRun Copy(const std::string& from, const std::string& to, const std::vector<Answer>& answers = {})
+    // inWindow runs on the program's thread once the window is open.
+    CopyRun Copy(const std::string& from, const std::string& to, const std::vector<Answer>& answers = {},
+                 const std::function<void()>& inWindow = {})
     {
         CopyRun run;
         std::atomic<bool> done{false};
         testsupport::Program program([&] {
             CopyingBox(1);
+            if (inWindow) inWindow();
             run.rc = CopyOneFile(from, to);
             run.window = WindowText();
             CopyingBox(0);

@@ -30,14 +30,12 @@ R Ask(const std::function<R()>& routine, const std::vector<Answer>& answers)
         }
         if (a.meanwhile) a.meanwhile();
         const std::string before = vterm::Screen();
-        testsupport::QueueKey(a.key);
-        DosSemClear(SemKeyArrived);
+        Press(a.key);
         testsupport::WaitFor([&] { return vterm::Screen() != before; }, 20000);
     }
     while (!testsupport::WaitFor([&] { return done.load(); }, 20000)) {
         ADD_FAILURE() << "still waiting:\n" << vterm::Screen();
-        testsupport::QueueKey(KEY_ESC);
-        DosSemClear(SemKeyArrived);
+        Press(KEY_ESC);
     }
     program.Finish();
     return result;
