@@ -14,13 +14,15 @@ namespace {
 
 using namespace copytest;
 
+class CopyEngine : public CopyFixture {};
+
 // The copy's "Bytes written:" and "Total:" rows of the window text.
 constexpr int BytesRow = 6;
 constexpr int TotalRow = 8;
 
 std::string Grouped(std::uint64_t n) { return FormatNumber(n, 0, NumGrouped); }
 
-TEST_F(CopyTest, DataOfEverySizeOnBothPathsAndTheWindowsTexts)
+TEST_F(CopyEngine, DataOfEverySizeOnBothPathsAndTheWindowsTexts)
 {
     const std::uint64_t sizes[] = {0, MiB, MiB + 1, CopyBlockBytes + 1, 100 * MiB};
     std::uint64_t total = 0;
@@ -46,14 +48,14 @@ TEST_F(CopyTest, DataOfEverySizeOnBothPathsAndTheWindowsTexts)
     EXPECT_EQ(CopyStats.batchBytes, total);
 }
 
-TEST_F(CopyTest, TheRateShowsOnlyPast100000BytesInItsWindow)
+TEST_F(CopyEngine, TheRateShowsOnlyPast100000BytesInItsWindow)
 {
     MakeRandom(c / "small", 100000);
     CopyRun run = Copy("C:\\small", "D:\\small");
     ASSERT_EQ(run.rc, 0);
     EXPECT_EQ(run.window.find("B/s"), std::string::npos) << run.window;
     // A large copy takes some milliseconds: the rate is shown.
-    MakeRandom(c / "large", 200 * MiB);
+    MakeRandom(c / "large", 64 * MiB);
     run = Copy("C:\\large", "D:\\large");
     ASSERT_EQ(run.rc, 0);
     EXPECT_NE(run.window.find("B/s"), std::string::npos) << run.window;
@@ -99,7 +101,7 @@ TEST(CopyRate, WindowOfFiveSecondsAndTheThreshold)
     }
 }
 
-TEST_F(CopyTest, SparseFileKeepsItsHoles)
+TEST_F(CopyEngine, SparseFileKeepsItsHoles)
 {
     const fs::path src = c / "sparse";
     Shell("truncate -s 5G " + Q(src));
@@ -116,7 +118,7 @@ TEST_F(CopyTest, SparseFileKeepsItsHoles)
     }
 }
 
-TEST_F(CopyTest, KeepsWhatCpKeeps)
+TEST_F(CopyEngine, KeepsWhatCpKeeps)
 {
     if (!HaveTool("setfattr")) GTEST_SKIP() << "setfattr (package attr) is not installed";
     struct Row {
@@ -165,7 +167,7 @@ TEST_F(CopyTest, KeepsWhatCpKeeps)
     EXPECT_EQ(Shell(Q(d / "script.sh")), "ok\n");  // still runs
 }
 
-TEST_F(CopyTest, ReplacesAnExistingTargetWholly)
+TEST_F(CopyEngine, ReplacesAnExistingTargetWholly)
 {
     Write(c / "new", "short");
     Write(d / "old", std::string(3 * MiB, 'x'));
@@ -177,7 +179,7 @@ TEST_F(CopyTest, ReplacesAnExistingTargetWholly)
     }
 }
 
-TEST_F(CopyTest, EaListsBeyond64KBAreCopiedWhole)
+TEST_F(CopyEngine, EaListsBeyond64KBAreCopiedWhole)
 {
     if (!HaveTool("setfattr")) GTEST_SKIP() << "setfattr (package attr) is not installed";
     if (!MountTmpfs("t", "16m")) GTEST_SKIP() << "a file system with large EAs needs a tmpfs (root)";
@@ -195,7 +197,7 @@ TEST_F(CopyTest, EaListsBeyond64KBAreCopiedWhole)
     EXPECT_EQ(UserXattrs(base / "t" / "dst"), UserXattrs(src));
 }
 
-TEST_F(CopyTest, ATargetWithoutEasTakesTheDataAfterAQuestion)
+TEST_F(CopyEngine, ATargetWithoutEasTakesTheDataAfterAQuestion)
 {
     if (!HaveTool("setfattr")) GTEST_SKIP() << "setfattr (package attr) is not installed";
     if (!IsRoot()) GTEST_SKIP() << "mounting a ramfs needs root";
@@ -220,7 +222,7 @@ TEST_F(CopyTest, ATargetWithoutEasTakesTheDataAfterAQuestion)
     EXPECT_EQ(Slurp(ram / "dst"), "data");
 }
 
-TEST_F(CopyTest, SameFileIsRefusedBeforeAnythingIsOpenedForWriting)
+TEST_F(CopyEngine, SameFileIsRefusedBeforeAnythingIsOpenedForWriting)
 {
     MakeRandom(c / "a.txt", 2 * MiB);
     const std::string data = Slurp(c / "a.txt");
@@ -245,7 +247,7 @@ TEST_F(CopyTest, SameFileIsRefusedBeforeAnythingIsOpenedForWriting)
     EXPECT_EQ(CopyStats.batchBytes, 0u);
 }
 
-TEST_F(CopyTest, DiskFullDeletesTheTargetFirstAndRetryCopiesTheWholeFileAgain)
+TEST_F(CopyEngine, DiskFullDeletesTheTargetFirstAndRetryCopiesTheWholeFileAgain)
 {
     if (!MountTmpfs("small", "4m")) GTEST_SKIP() << "mounting a tmpfs needs root";
     Map("T=" + (base / "small").string());
@@ -274,7 +276,7 @@ TEST_F(CopyTest, DiskFullDeletesTheTargetFirstAndRetryCopiesTheWholeFileAgain)
     EXPECT_FALSE(fs::exists(small / "big"));
 }
 
-TEST_F(CopyTest, EscAndNoLeaveNoTargetEscAndYesCopiesOn)
+TEST_F(CopyEngine, EscAndNoLeaveNoTargetEscAndYesCopiesOn)
 {
     MakeRandom(c / "src", 12 * MiB);
     // A read failure in the middle stops the copy at a box; Esc is typed behind the
@@ -303,7 +305,7 @@ TEST_F(CopyTest, EscAndNoLeaveNoTargetEscAndYesCopiesOn)
     EXPECT_TRUE(SameData(c / "src", d / "dst"));
 }
 
-TEST_F(CopyTest, SimulatedFailuresTable)
+TEST_F(CopyEngine, SimulatedFailuresTable)
 {
     const std::uint64_t size = 3 * CopyBlockBytes + 12345;
     MakeRandom(c / "src", size);
@@ -366,7 +368,7 @@ TEST_F(CopyTest, SimulatedFailuresTable)
     }
 }
 
-TEST_F(CopyTest, SourcesThatAreNoFilesAreRefusedAtOnce)
+TEST_F(CopyEngine, SourcesThatAreNoFilesAreRefusedAtOnce)
 {
     Shell("mkfifo " + Q(c / "fifo"));
     fs::create_directories(c / "dir");
@@ -386,7 +388,16 @@ TEST_F(CopyTest, SourcesThatAreNoFilesAreRefusedAtOnce)
     }
 }
 
-TEST_F(CopyTest, SourceThatVanishesOrShrinksUnderTheCopy)
+TEST_F(CopyEngine, ADeviceAsTargetTakesTheDataAndIsNeverRemoved)
+{
+    MakeRandom(c / "src", 3 * MiB);
+    EXPECT_EQ(Copy("C:\\src", "NUL").rc, 0);
+    // Cancelled: no box about a copy left behind, for there is none.
+    const CopyRun run = Copy("C:\\src", "NUL", {{"Continue ?", 'N'}}, [] { testsupport::QueueKey(KEY_ESC); });
+    EXPECT_EQ(run.rc, RC_CANCELLED);
+}
+
+TEST_F(CopyEngine, SourceThatVanishesOrShrinksUnderTheCopy)
 {
     const struct {
         const char* what;
@@ -429,7 +440,7 @@ std::string RerunAsNobody()
     return passed ? std::string() : out;
 }
 
-TEST_F(CopyTest, ATargetDirectoryThatRefuses)
+TEST_F(CopyEngine, ATargetDirectoryThatRefuses)
 {
     if (IsRoot()) {
         const std::string verdict = RerunAsNobody();

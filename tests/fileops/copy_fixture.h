@@ -127,7 +127,7 @@ struct CopyRun {
     std::string window;  // the window's rows when the copy returned
 };
 
-class CopyTest : public testsupport::ProgramScreenTest {
+class CopyFixture : public testsupport::ProgramScreenTest {
 protected:
     fs::path base, c, d;
     std::vector<fs::path> mounts;

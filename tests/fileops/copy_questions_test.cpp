@@ -70,16 +70,16 @@ TEST(OverwriteText, BothFilesFiguresAndTheQuestion)
                   "|||Overwrite ?");
 }
 
-class QuestionTest : public CopyTest {};
+class CopyQuestions : public CopyFixture {};
 
-TEST_F(QuestionTest, NoQuestionWithoutATargetOrForTheSameFile)
+TEST_F(CopyQuestions, NoQuestionWithoutATargetOrForTheSameFile)
 {
     Write(c / "a", "data");
     EXPECT_EQ(Ask<KeyCode>([] { return ConfirmOverwrite("C:\\a", "D:\\a", 1); }, {}), 0);
     EXPECT_EQ(Ask<KeyCode>([] { return ConfirmOverwrite("C:\\a", "C:\\A", 1); }, {}), 0);
 }
 
-TEST_F(QuestionTest, ButtonRowsAndAnswers)
+TEST_F(CopyQuestions, ButtonRowsAndAnswers)
 {
     Write(c / "a", "new data");
     Write(d / "a", "old");
@@ -118,7 +118,7 @@ int CompareEqual(const std::string&, const std::string&, std::uint64_t, std::int
     return 0;
 }
 
-TEST_F(QuestionTest, CompareIsOfferedForEqualSizesOnceAComparisonIsInstalled)
+TEST_F(CopyQuestions, CompareIsOfferedForEqualSizesOnceAComparisonIsInstalled)
 {
     Write(c / "a", "abcdefgh");
     Write(d / "a", "abcdeXgh");
@@ -142,7 +142,7 @@ TEST_F(QuestionTest, CompareIsOfferedForEqualSizesOnceAComparisonIsInstalled)
     SetFileComparer(nullptr);
 }
 
-TEST_F(QuestionTest, IsDirectoryTable)
+TEST_F(CopyQuestions, IsDirectoryTable)
 {
     fs::create_directories(c / "dir" / "sub");
     Write(c / "file", "x");
@@ -158,7 +158,7 @@ TEST_F(QuestionTest, IsDirectoryTable)
     for (const auto& r : rows) EXPECT_EQ(IsDirectory(r.path), r.result) << r.path;
 }
 
-TEST_F(QuestionTest, CreatePathMakesEachMissingDirectoryWithItsBox)
+TEST_F(CopyQuestions, CreatePathMakesEachMissingDirectoryWithItsBox)
 {
     fs::create_directories(c / "A");
     vterm::SetSleepScale(1.0);  // each box stays its 100 ms
@@ -183,7 +183,7 @@ TEST_F(QuestionTest, CreatePathMakesEachMissingDirectoryWithItsBox)
     EXPECT_FALSE(OnScreen("Creating"));  // every box is taken away
 }
 
-TEST_F(QuestionTest, CreatePathFormsEasAndFailures)
+TEST_F(CopyQuestions, CreatePathFormsEasAndFailures)
 {
     fs::create_directories(c / "cur");
     ASSERT_EQ(DosChDir("C:\\cur"), 0);
