@@ -10,7 +10,9 @@
 // Each copy goes into a fresh target folder, removed untimed after it. Goals: at least
 // 0.9 times cp's throughput, drawing under 2 % of the time. `copy_engine_bench small`
 // uses a tenth of the sizes (`full` all of them); a number after it sets the rounds
-// (default 7). Figures are medians.
+// (default 7), and a folder after that the place of the data (default the system's
+// temporary folder; a tmpfs shows the copies without the disk's own noise). Figures are
+// medians.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -128,7 +130,8 @@ int main(int argc, char** argv)
 {
     const int scale = argc > 1 && std::string(argv[1]) == "small" ? 10 : 1;
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    const fs::path base = fs::temp_directory_path() / ("kyp-engine-bench-" + std::to_string(std::random_device{}()));
+    const fs::path where = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path();
+    const fs::path base = where / ("kyp-engine-bench-" + std::to_string(std::random_device{}()));
     const fs::path src = base / "src", many = src / "many", tagged = src / "tagged";
     fs::create_directories(src);
     const std::uint64_t bigSize = (2ull << 30) / scale;
@@ -194,8 +197,12 @@ int main(int argc, char** argv)
               prepare, clean);
     Report("2,000 files of 64 KiB to 1 MiB", static_cast<double>(manyBytes), t[0], t[1]);
     Report("the same without the window", static_cast<double>(manyBytes), t[2], t[1]);
-    std::printf("  the window's drawing: %.2f %% of the time (median with %.3f s, without %.3f s)\n",
-                (Median(t[0]) - Median(t[2])) / Median(t[0]) * 100, Median(t[0]), Median(t[2]));
+    // The two engine runs of a round follow each other: the median of their differences.
+    std::vector<double> shares;
+    for (std::size_t i = 0; i < t[0].size(); ++i) shares.push_back((t[0][i] - t[2][i]) / t[0][i] * 100);
+    std::printf("  the window's drawing: %.2f %% of the time (median of the rounds' differences; medians with "
+                "%.3f s, without %.3f s)\n",
+                Median(shares), Median(t[0]), Median(t[2]));
 
     // 4. Files with an EA: their dates are written through.
     t = Sides(repeats, {[&] { batch("C:\\src\\tagged", "C:\\dst\\tagged", taggedNames, true); },

@@ -125,6 +125,7 @@ public:
 
 private:
     int OpenSource();
+    APIRET Open(std::uint16_t ifExists);
     int CreateTarget();
     int Blocks();
     bool KeepGoing();
@@ -158,19 +159,34 @@ int Attempt::OpenSource()
     }
 }
 
-// The list is given also when it is empty: a replaced target keeps none of its own EAs.
+APIRET Attempt::Open(std::uint16_t ifExists)
+{
+    // The list is given also when it is empty: a replaced target keeps none of its own EAs.
+    std::uint16_t action = 0;
+    const APIRET rc = DosOpen2(target_, out_.Ref(), action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | ifExists,
+                               OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY, &eas_);
+    if (rc == NO_ERROR) {
+        out_.Opened();
+        created_ = action == FILE_CREATED;
+    }
+    return rc;
+}
+
 int Attempt::CreateTarget()
 {
+    // A file made new cannot be the source, and most targets are new: only a target
+    // that exists is asked whether it is the source, before it is opened for writing.
+    if (Open(OPEN_ACTION_FAIL_IF_EXISTS) == NO_ERROR) return 0;
+    bool same = false;
+    if (DosQSameFile(source_, target_, same) == NO_ERROR && same) {
+        // Replacing it would empty the source, whatever name leads to it.
+        MessageOK((source_ + "  ->  " + target_ + "||Source and target are the same file: it is not copied").c_str(),
+                  AttrError);
+        return ERROR_ACCESS_DENIED;
+    }
     for (;;) {
-        std::uint16_t action = 0;
-        const APIRET rc = DosOpen2(target_, out_.Ref(), action, 0, FILE_NORMAL,
-                                   OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                                   OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY, &eas_);
-        if (rc == NO_ERROR) {
-            out_.Opened();
-            created_ = action == FILE_CREATED;
-            return 0;
-        }
+        const APIRET rc = Open(OPEN_ACTION_REPLACE_IF_EXISTS);
+        if (rc == NO_ERROR) return 0;
         // A file system that keeps no EAs, or not these, still takes the data.
         if (!eas_.list.empty() && (rc == ERROR_EAS_NOT_SUPPORTED || rc == ERROR_EAS_DIDNT_FIT)) {
             const std::string text = target_ + "||The extended attributes cannot be copied there";
@@ -258,11 +274,6 @@ int Attempt::Run()
     return result;
 }
 
-std::string SameFileText(const std::string& source, const std::string& target)
-{
-    return source + "  ->  " + target + "||Source and target are the same file: it is not copied";
-}
-
 }  // namespace
 
 bool NextRate(CopyStatsRecord& stats, std::uint32_t now, std::uint64_t& rate)
@@ -287,12 +298,6 @@ std::string RateText(std::uint64_t rate)
 
 int CopyOneFile(const std::string& source, const std::string& target)
 {
-    // Replacing the target would empty the source, whatever name leads to it.
-    bool same = false;
-    if (DosQSameFile(source, target, same) == NO_ERROR && same) {
-        MessageOK(SameFileText(source, target).c_str(), AttrError);
-        return ERROR_ACCESS_DENIED;
-    }
     Progress progress;
     std::uint64_t fileBytes = 0;  // goes on counting over a restart, as the totals do
     for (;;) {

@@ -15,14 +15,14 @@
 //
 // One CopyOneFile call:
 //
-//   same file? --yes--> message, 5
-//      | no
 //   open source --fails--> "EA DATA. SF"/"SWAPPER.DAT": 0 | Retry ? no: code
 //      |
 //   read its EAs (a failure is shown; the copy goes on without them) and its status
 //      |
-//   create target with the EAs --fails--> Retry ? no: code
-//      |   (EAs the target cannot keep: Continue ? yes: created without them)
+//   make target new with the EAs --it exists--> the source itself? yes: message, 5
+//      |                                           | no
+//      |                                        replace it with the EAs --fails--> Retry ? no: code
+//      |   (EAs the target cannot keep: Continue ? yes: made without them)
 //   +-> Esc or Cancel? --> "Continue ?" no: -27 ---------------------------+
 //   |   DosCopyBlock                                                       |
 //   |     read error  --> Retry ? yes: read on | no: code, partial target kept

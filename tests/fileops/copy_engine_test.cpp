@@ -321,6 +321,7 @@ TEST_F(CopyEngine, SimulatedFailuresTable)
         int rc;
         Disk disk;
         std::int64_t written;  // "Bytes written:" at the end; -1: no figure (nothing was read)
+        int failures = 1;      // calls that fail one after another
     } rows[] = {
         {"DosRead", 1, ERROR_READ_FAULT, "Retry ?", 'N', ERROR_READ_FAULT, Disk::FirstBlock, CopyBlockBytes},
         {"DosRead", 1, ERROR_READ_FAULT, "Retry ?", 'Y', 0, Disk::Whole, size},
@@ -330,19 +331,20 @@ TEST_F(CopyEngine, SimulatedFailuresTable)
         {"DosWrite", 0, ERROR_DISK_FULL, "Retry ?", 'N', ERROR_DISK_FULL, Disk::None, 0},
         {"DosOpen", 0, ERROR_SHARING_VIOLATION, "Retry ?", 'N', ERROR_SHARING_VIOLATION, Disk::None, -1},
         {"DosOpen", 0, ERROR_SHARING_VIOLATION, "Retry ?", 'Y', 0, Disk::Whole, size},
-        {"DosOpen2", 0, ERROR_ACCESS_DENIED, "Retry ?", 'N', ERROR_ACCESS_DENIED, Disk::None, -1},
-        {"DosOpen2", 0, ERROR_ACCESS_DENIED, "Retry ?", 'Y', 0, Disk::Whole, size},
+        // The target is made new first, then (it may exist) replaced: both fail.
+        {"DosOpen2", 0, ERROR_ACCESS_DENIED, "Retry ?", 'N', ERROR_ACCESS_DENIED, Disk::None, -1, 2},
+        {"DosOpen2", 0, ERROR_ACCESS_DENIED, "Retry ?", 'Y', 0, Disk::Whole, size, 2},
         {"DosQFileEAList", 0, ERROR_ACCESS_DENIED, "C:\\src", KEY_ENTER, 0, Disk::WholeWithoutEas, size},
         {"DosSetPathInfo", 0, ERROR_ACCESS_DENIED, "", 0, 0, Disk::Whole, size},
         {"DosCopyMetadata", 0, ERROR_ACCESS_DENIED, "", 0, 0, Disk::Whole, size},
     };
     const std::string data = Slurp(c / "src");
     for (const auto& r : rows) {
-        SCOPED_TRACE(std::string(r.call) + " after " + std::to_string(r.after) + " answered " +
+        SCOPED_TRACE(std::string(r.call) + " x" + std::to_string(r.failures) + " after " + std::to_string(r.after) + " answered " +
                      static_cast<char>(r.answer));
         std::error_code ec;
         fs::remove(d / "dst", ec);
-        Os2FailNextCalls(1, r.code, r.call, r.after);
+        Os2FailNextCalls(r.failures, r.code, r.call, r.after);
         std::vector<Answer> answers;
         if (*r.box) answers.push_back({r.box, r.answer});
         const CopyRun run = Copy("C:\\src", "D:\\dst", answers);
