@@ -229,18 +229,37 @@ TEST_F(EaFiles, EndAndHomeScrollTheLongestLine)
 
 TEST_F(EaFiles, AValueOf30000BytesInHexShows21000Bytes)
 {
-    std::ofstream(c / "file") << "data";
-    FeaList eas;
-    eas.list.push_back(Fea{0, "big", std::vector<std::uint8_t>(30000, 0x41)});
-    // Most file systems keep no value this large: the lines are those the viewer builds.
-    const std::vector<std::string> lines = EaLines(eas, 1);
-    EXPECT_EQ(lines[3].size(), 6u + 3 * 21000 + 4);
-    EXPECT_EQ(lines[3].substr(lines[3].size() - 4), " ...");
-    if (Shell("setfattr -n user.big -v 0x" + std::string(60000, 'a') + " " + Q(c / "file") + " && echo ok") != "ok\n")
-        return;  // the file system takes no such value
-    std::string atEnd;
-    Drive([] { ShowEAs("C:\\file"); }, {{"NAME: big", KEY_END}, {"EA Data", KEY_ESC, [&] { atEnd = ListRow(3); }}});
+    // Few file systems keep a value this large (ext4 keeps one block): a tmpfs does.
+    if (Shell("id -u") != "0\n") GTEST_SKIP() << "a file system with large EAs needs a tmpfs (root)";
+    const fs::path t = base / "t";
+    fs::create_directories(t);
+    if (Shell("mount -t tmpfs -o size=4m tmpfs " + Q(t) + " && echo ok") != "ok\n") GTEST_SKIP() << "no tmpfs here";
+    testsupport::MapDrives("C=" + c.string() + ";T=" + t.string());
+    std::ofstream(t / "file") << "data";
+    const bool kept = Shell("setfattr -n user.big -v 0x" + std::string(60000, 'a') + " " + Q(t / "file") +
+                            " && echo ok") == "ok\n";
+    std::string atEnd, chars;
+    if (kept) {
+        Drive([] { ShowEAs("T:\\file"); },
+              {{"NAME: big", KEY_END}, {"EA Data", KEY_F2, [&] { atEnd = ListRow(3); }},
+               {"F2 HEX", KEY_END}, {"EA Data", KEY_ESC, [&] { chars = ListRow(3); }}});
+    }
+    Shell("umount " + Q(t));
+    if (!kept) GTEST_SKIP() << "this tmpfs keeps no large EAs";
+    // Hexadecimal: 21,000 of the 30,000 bytes, then " ..."; as characters: all of them.
     EXPECT_EQ(atEnd.substr(atEnd.size() - 7), "AA  ...") << atEnd;
+    const std::string notSign = "\u00ac";  // byte 0xAA of code page 437
+    EXPECT_EQ(chars.substr(chars.size() - 3 * notSign.size()), notSign + notSign + notSign) << chars;
+    EXPECT_EQ(chars.find("..."), std::string::npos) << chars;
+}
+
+TEST_F(EaFiles, NamesTheCodePageCannotShowAreShownByTheirBytes)
+{
+    std::ofstream(c / "file") << "data";
+    Shell("setfattr -n user.\xe5\xa0\xb1 -v 0xfdff0100" "41 " + Q(c / "file"));
+    std::string shown;
+    Drive([] { ShowEAs("C:\\file"); }, {{"EA Data", KEY_ESC, [&] { shown = vterm::Screen(); }}});
+    EXPECT_NE(shown.find("NAME: \\xE5\\xA0\\xB1"), std::string::npos) << shown;
 }
 
 TEST_F(EaFiles, NoEasMissingPathAndADirectoryWithItsDrive)

@@ -138,6 +138,8 @@ TEST_F(CopyEngine, KeepsWhatCpKeeps)
         Write(src, std::string(r.name) == "empty" ? "" : "#!/bin/sh\necho ok\n");
         Shell("setfattr -n user.comment -v 0xfdff0500" + std::string("68656c6c6f") + " " + Q(src));
         Shell("setfattr -n user.bin -v 0x00ff00 " + Q(src));
+        Shell("setfattr -n user.\xe5\xa0\xb1\xe5\x91\x8a -v report " + Q(src));  // a name of no code page
+        Shell("setfattr -n user.KYP.NOTE -v kept " + Q(src));                          // the layer's own
         Shell("chmod " + std::string(r.mode) + " " + Q(src));
         if (IsRoot()) Shell("chown 4242:4343 " + Q(src));
         if (r.attr) {
