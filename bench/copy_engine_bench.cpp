@@ -27,6 +27,7 @@
 #include "console/console.h"
 #include "fileops/confirm.h"
 #include "fileops/copy.h"
+#include "fileops/copy_internal.h"
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
 #include "ui/progress.h"
@@ -203,6 +204,25 @@ int main(int argc, char** argv)
     std::printf("  the window's drawing: %.2f %% of the time (median of the rounds' differences; medians with "
                 "%.3f s, without %.3f s)\n",
                 Median(shares), Median(t[0]), Median(t[2]));
+
+    // The drawing on its own: what the window gets for each of those files, timed
+    // without the files.
+    {
+        CopyingBox(1);
+        std::vector<double> runs;
+        for (int round = 0; round < repeats; ++round) {
+            runs.push_back(Seconds([&] {
+                for (const std::string& n : names) {
+                    CopyProgress progress;
+                    progress.Prepare("C:\\src\\many\\" + n);
+                    progress.Figures(1 << 19, true);
+                }
+            }));
+        }
+        CopyingBox(0);
+        std::printf("  the window's drawing for those files on its own: %.2f ms, %.2f %% of the engine's time\n",
+                    Median(runs) * 1000, Median(runs) / Median(t[0]) * 100);
+    }
 
     // 4. Files with an EA: their dates are written through.
     t = Sides(repeats, {[&] { batch("C:\\src\\tagged", "C:\\dst\\tagged", taggedNames, true); },

@@ -46,52 +46,6 @@ private:
     bool open_ = false;
 };
 
-// The figures in the caller's "Copying File(s)" window; nothing without the window.
-class Progress {
-public:
-    void Prepare(const std::string& source)
-    {
-        Window* w = CopyingWindow;
-        if (!w) return;
-        WinClearRect(w, 4, 1, 4, w->width - 1, w->attr);
-        WinPutCentered(w, ShortenPath(LastComponent(source), static_cast<std::size_t>(w->width - 2)), 4, w->attr);
-        WinPutStr(w, "Bytes written:", 6, 2, w->attr);
-        WinPutStr(w, "Total:", 8, 10, w->attr);
-        WinPutStr(w, "Current data rate:", 10, 2, w->attr);
-        drawnAt_ = 0;
-        drawnOnce_ = false;
-    }
-
-    // After every block: the rate window moves on; the figures are drawn when force or
-    // when the last drawing is older than CopyDrawIntervalMs, so that drawing costs
-    // nothing beside the data.
-    void Figures(std::uint64_t fileBytes, bool force)
-    {
-        const std::uint32_t now = DosMilliseconds();
-        std::uint64_t rate = 0;
-        if (NextRate(CopyStats, now, rate)) {
-            rate_ = rate;
-            rateNew_ = true;
-        }
-        Window* w = CopyingWindow;
-        if (!w || (!force && drawnOnce_ && now - drawnAt_ < CopyDrawIntervalMs)) return;
-        drawnAt_ = now;
-        drawnOnce_ = true;
-        WinPutStr(w, FormatNumber(fileBytes, 10, NumGrouped), 6, 16, w->attr);
-        WinPutStr(w, FormatNumber(CopyStats.batchBytes, 10, NumGrouped), 8, 16, w->attr);
-        if (rateNew_) {
-            WinPutStr(w, RateText(rate_), 10, 20, w->attr);
-            rateNew_ = false;
-        }
-    }
-
-private:
-    std::uint32_t drawnAt_ = 0;
-    bool drawnOnce_ = false;
-    std::uint64_t rate_ = 0;
-    bool rateNew_ = false;
-};
-
 bool IsSkippedSystemFile(const std::string& source)
 {
     const std::string_view name = LastComponent(source);
@@ -114,7 +68,7 @@ void RemoveTarget(const std::string& target, bool report)
 // One attempt of a copy, from the EAs of the source to the closing of both files.
 class Attempt {
 public:
-    Attempt(const std::string& source, const std::string& target, std::uint64_t& fileBytes, Progress& progress)
+    Attempt(const std::string& source, const std::string& target, std::uint64_t& fileBytes, CopyProgress& progress)
         : source_(source), target_(target), fileBytes_(fileBytes), progress_(progress)
     {
     }
@@ -133,7 +87,7 @@ private:
     const std::string& source_;
     const std::string& target_;
     std::uint64_t& fileBytes_;
-    Progress& progress_;
+    CopyProgress& progress_;
     Handle in_, out_;
     FeaList eas_;
     FileStatus status_;
@@ -276,6 +230,39 @@ int Attempt::Run()
 
 }  // namespace
 
+void CopyProgress::Prepare(const std::string& source)
+{
+    Window* w = CopyingWindow;
+    if (!w) return;
+    WinClearRect(w, 4, 1, 4, w->width - 1, w->attr);
+    WinPutCentered(w, ShortenPath(LastComponent(source), static_cast<std::size_t>(w->width - 2)), 4, w->attr);
+    WinPutStr(w, "Bytes written:", 6, 2, w->attr);
+    WinPutStr(w, "Total:", 8, 10, w->attr);
+    WinPutStr(w, "Current data rate:", 10, 2, w->attr);
+    drawnAt_ = 0;
+    drawnOnce_ = false;
+}
+
+void CopyProgress::Figures(std::uint64_t fileBytes, bool force)
+{
+    const std::uint32_t now = DosMilliseconds();
+    std::uint64_t rate = 0;
+    if (NextRate(CopyStats, now, rate)) {
+        rate_ = rate;
+        rateNew_ = true;
+    }
+    Window* w = CopyingWindow;
+    if (!w || (!force && drawnOnce_ && now - drawnAt_ < CopyDrawIntervalMs)) return;
+    drawnAt_ = now;
+    drawnOnce_ = true;
+    WinPutStr(w, FormatNumber(fileBytes, 10, NumGrouped), 6, 16, w->attr);
+    WinPutStr(w, FormatNumber(CopyStats.batchBytes, 10, NumGrouped), 8, 16, w->attr);
+    if (rateNew_) {
+        WinPutStr(w, RateText(rate_), 10, 20, w->attr);
+        rateNew_ = false;
+    }
+}
+
 bool NextRate(CopyStatsRecord& stats, std::uint32_t now, std::uint64_t& rate)
 {
     const std::uint32_t elapsed = now - stats.rateStart;
@@ -298,7 +285,7 @@ std::string RateText(std::uint64_t rate)
 
 int CopyOneFile(const std::string& source, const std::string& target)
 {
-    Progress progress;
+    CopyProgress progress;
     std::uint64_t fileBytes = 0;  // goes on counting over a restart, as the totals do
     for (;;) {
         Attempt attempt(source, target, fileBytes, progress);
