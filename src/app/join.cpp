@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "disk/commands.h"
 #include "disk/drives.h"
+#include "ea/commands.h"
+#include "ea/ea.h"
 #include "fileops/confirm.h"
 #include "help/help.h"
 #include "os2/dosproc.h"
@@ -54,6 +56,7 @@ std::span<const CommandTable> FilePanelCommandTables()
     static const CommandTable Tables[] = {
         PanelCommands(),
         DiskCommands(),
+        EaCommands(),
         FileopsCommands(),
         HelpCommands(),
         ViewerCommands(),
@@ -85,6 +88,7 @@ void ResetProgram()
     ResetPanel();
     ForgetStatusPanel();
     ResetDisk();
+    ResetEa();
     ResetFileops();
     ResetViewer();
     ResetPrograms();
