@@ -12,6 +12,8 @@
 #include "disk/commands.h"
 #include "disk/drives.h"
 #include "fileops/confirm.h"
+#include "find/commands.h"
+#include "find/find.h"
 #include "help/help.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
@@ -57,6 +59,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         FileopsCommands(),
         HelpCommands(),
         ViewerCommands(),
+        FindCommands(),
         ProgramCommands(),
         AppCommands(),
     };
@@ -88,4 +91,5 @@ void ResetProgram()
     ResetFileops();
     ResetViewer();
     ResetPrograms();
+    ResetFind();
 }
