@@ -5,19 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "find/find.h"
 #include "os2/dosfile.h"
+#include "console/console.h"
 #include "os2/fs_test.h"
+#include "os2/vterm.h"
 #include "panel/entries.h"
+#include "panel/sort.h"
 #include "support/screen_test_support.h"
+#include "ui/menu.h"
 
 namespace findtest {
 
@@ -134,6 +140,64 @@ protected:
     std::vector<std::pair<APIRET, std::string>> errors_;
     int result_ = 0;
     bool full_ = false;
+};
+
+// The same with the virtual terminal and the program's screen: a routine runs as the
+// program on its own thread while the test reads the screen and answers its boxes.
+class FindScreen : public FindTree {
+protected:
+    void SetUp() override
+    {
+        FindTree::SetUp();
+        testsupport::StartProgramScreen();
+        MenuBarNormalClearKeys();
+        ResetSort();
+    }
+    void TearDown() override
+    {
+        Finish();
+        vterm::Uninstall();
+        FindTree::TearDown();
+    }
+
+    // Starts body as the program; returns when it waits for input or has ended (at
+    // once when wait is false).
+    void Run(std::function<void()> body, bool wait = true)
+    {
+        done_ = false;
+        thread_ = std::thread([this, body] {
+            vterm::RunProgram([this, body] {
+                StartKbdThread();
+                SetupMouse(0, 0);
+                body();
+                done_ = true;
+            });
+            done_ = true;
+        });
+        if (wait) WaitIdle();
+    }
+    // Until the program waits for input or has ended.
+    void WaitIdle()
+    {
+        testsupport::WaitFor([this] { return done_.load() || vterm::WaitForInput(50); }, 20000);
+    }
+    void Key(std::uint8_t ch, std::uint8_t scan = 0)
+    {
+        vterm::TypeKey(ch, scan);
+        WaitIdle();
+    }
+    void Text(const std::string& text)
+    {
+        for (char c : text) Key(static_cast<std::uint8_t>(c));
+    }
+    void Finish()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+    static bool Shows(const std::string& text) { return vterm::Screen().find(text) != std::string::npos; }
+
+    std::thread thread_;
+    std::atomic<bool> done_{false};
 };
 
 }  // namespace findtest
