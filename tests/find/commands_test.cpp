@@ -1,6 +1,6 @@
 // Ctrl+S in the whole program on the virtual terminal: the form, the result list in
 // File Find mode, Ctrl+F2, Esc and "Exit File Find ?", F5, no match, and the file
-// commands on the results' full names (V, marks with Ctrl+F, the print list).
+// commands on the results' full names (V, marks with Ctrl+V and Ctrl+F, the print list).
 #include "panel/commands_test_fixture.h"
 
 namespace {
@@ -135,10 +135,14 @@ TEST_F(FindCommands, VShowsAResultByItsFullName)
     EXPECT_EQ(CursorName(), "D:\\far.txt");
 }
 
-TEST_F(FindCommands, MarkedResultsAreSearchedForATextWithCtrlF)
+TEST_F(FindCommands, MarkedResultsAreViewedWithCtrlVAndSearchedWithCtrlF)
 {
     FindFiles("*.txt");
     Key(KEY_CTRL_T, ScanT);
+    Key(KEY_CTRL_V, ScanV);
+    EXPECT_EQ(vterm::Text(21, 21, 16), "File: \\dir\\a.txt");
+    EXPECT_EQ(vterm::Text(2, 0, 5), "hello");
+    Key(KEY_ESC, ScanEsc);
     Key(KEY_CTRL_F, ScanF);
     ASSERT_TRUE(Shows("Text Search"));
     for (char c : std::string("world")) Key(static_cast<std::uint8_t>(c), 0);

@@ -70,13 +70,14 @@ TEST_F(FindForm, WhatIsTypedStaysInTheParameterBlock)
     // Z: is no drive; A: is one.
     Text("za");
     Tab();
-    Text("5000000000");
+    // Number fields take digits only, the attributes their four letters.
+    Text("50000x00000");
     Tab(2);
     Text("10");
     Tab();
     Text("200");
     Tab();
-    Text("hr  ");
+    Text("hqr  ");
     Tab();
     // The second 0 of day 00 is refused.
     Text("0010195");
