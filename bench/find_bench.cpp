@@ -5,6 +5,8 @@
 //   1. Name, size and date: mask *.TXT, 1,000 to 6,000 bytes, last written from
 //      01.01.20, against find -iname '*.txt' -size +999c -size -6001c -newermt
 //      2020-01-01 (goal: at most 0.5 times find).
+//      The same through FileFind with its boxes drawn on the virtual terminal and the
+//      matches sorted.
 //   2. Text: every file searched for "needle" with case kept, against grep -rl -F and
 //      grep -rl (goal: at most 0.5 times grep -rl -F, never slower than grep -rl); and
 //      without regard to case against grep -rli -F.
@@ -23,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "find/find.h"
 #include "os2/dosfile.h"
+#include "os2/vterm.h"
 #include "panel/entries.h"
 
 namespace fs = std::filesystem;
@@ -101,14 +105,25 @@ void MakeTree(const fs::path& tree)
     std::ofstream(tree.parent_path() / "done") << files << "\n";
 }
 
-int SearchCount(const FindSpec& spec, EntryArray& entries)
+int SearchCount(const FindSpec& params, EntryArray& entries)
 {
     FindRun run;
-    run.criteria = MakeCriteria(spec);
+    run.criteria = MakeCriteria(params);
     run.entries = &entries;
     ClearEntryNames(entries);
     SearchTree(run, "C:\\tree");
     return run.findCount - 1;
+}
+
+// The whole search as the user runs it: the boxes drawn on the virtual terminal, the
+// matches sorted.
+int FindWithBoxes(FindSpec params, EntryArray& entries)
+{
+    params.useBasePath = "X";
+    params.basePath = "\\tree";
+    int count = 0;
+    FileFind(entries, count, params);
+    return count;
 }
 
 struct Pair {
@@ -134,6 +149,10 @@ int main(int argc, char** argv)
     fs::current_path(base);
     Os2ReloadDriveTable();
     EntryArray* entries = NewEntryArray("bench");
+    vterm::Install();
+    InitScreenGeometry();
+    SetupColors(false);
+    InitEventQueues();
     const std::string q = Quote(tree.string());
 
     FindSpec names;
@@ -159,15 +178,18 @@ int main(int argc, char** argv)
 
     // Warm the caches; the counts must agree with the anchors'.
     Shell("grep -rl -F zzzz " + q + " >/dev/null || true");
-    std::printf("name, size and date: %d files, find %ld\n", SearchCount(names, *entries), Lines(findCmd));
+    std::printf("name, size and date: %d files (%d with the boxes), find %ld\n", SearchCount(names, *entries),
+                FindWithBoxes(names, *entries), Lines(findCmd));
     std::printf("text \"needle\": %d files, grep -rl -F %ld; without case %d, grep -rli -F %ld\n",
                 SearchCount(text, *entries), Lines(grepF), SearchCount(textNoCase, *entries), Lines(grepI));
 
     constexpr int Runs = 7;
-    Pair byName, byText, byRegex, byNoCase;
+    Pair byName, byBoxes, byText, byRegex, byNoCase;
     for (int i = 0; i < Runs; ++i) {
         byName.anchor.push_back(Seconds([&] { Shell(findCmd + " >/dev/null"); }));
         byName.ours.push_back(Seconds([&] { SearchCount(names, *entries); }));
+        byBoxes.anchor.push_back(Seconds([&] { Shell(findCmd + " >/dev/null"); }));
+        byBoxes.ours.push_back(Seconds([&] { FindWithBoxes(names, *entries); }));
         byText.anchor.push_back(Seconds([&] { Shell(grepF + " >/dev/null"); }));
         byText.ours.push_back(Seconds([&] { SearchCount(text, *entries); }));
         byRegex.anchor.push_back(Seconds([&] { Shell(grepRe + " >/dev/null"); }));
@@ -181,10 +203,12 @@ int main(int argc, char** argv)
                     ours / other);
     };
     report("name, size and date", "find", byName);
+    report("the same with boxes, sorted", "find", byBoxes);
     report("text, case kept", "grep -rl -F", byText);
     report("text, case kept", "grep -rl", byRegex);
     report("text without regard to case", "grep -rli -F", byNoCase);
 
+    vterm::Uninstall();
     FreeEntryArray(entries);
     fs::current_path("/");
     if (!keep) Shell("rm -rf " + Quote(base.string()));

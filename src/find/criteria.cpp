@@ -27,22 +27,22 @@ std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 }  // namespace
 
-void FindSpecDefaults(FindSpec& spec)
+void FindSpecDefaults(FindSpec& params)
 {
-    spec.mask = Blanks(FIND_MASK_LENGTH);
-    spec.basePath = Blanks(FIND_PATH_LENGTH);
-    spec.drives = Blanks(FIND_DRIVES_LENGTH);
-    spec.onlyCurrentDrive = "X";
-    spec.ignoreCase = "X";
-    spec.useBasePath = " ";
-    spec.minSize = spec.maxSize = 0;
-    spec.minEaSize = spec.maxEaSize = 0;
-    spec.attributes = Blanks(FIND_ATTR_LENGTH);
-    spec.findString = Blanks(FIND_STRING_LENGTH);
-    for (std::string* date : {&spec.writtenFrom, &spec.writtenTo, &spec.accessedFrom, &spec.accessedTo,
-                              &spec.createdFrom, &spec.createdTo, &spec.writtenTimeFrom, &spec.writtenTimeTo,
-                              &spec.accessedTimeFrom, &spec.accessedTimeTo, &spec.createdTimeFrom,
-                              &spec.createdTimeTo})
+    params.mask = Blanks(FIND_MASK_LENGTH);
+    params.basePath = Blanks(FIND_PATH_LENGTH);
+    params.drives = Blanks(FIND_DRIVES_LENGTH);
+    params.onlyCurrentDrive = "X";
+    params.ignoreCase = "X";
+    params.useBasePath = " ";
+    params.minSize = params.maxSize = 0;
+    params.minEaSize = params.maxEaSize = 0;
+    params.attributes = Blanks(FIND_ATTR_LENGTH);
+    params.findString = Blanks(FIND_STRING_LENGTH);
+    for (std::string* date :
+         {&params.writtenFrom, &params.writtenTo, &params.accessedFrom, &params.accessedTo, &params.createdFrom,
+          &params.createdTo, &params.writtenTimeFrom, &params.writtenTimeTo, &params.accessedTimeFrom,
+          &params.accessedTimeTo, &params.createdTimeFrom, &params.createdTimeTo})
         *date = BlankDate;
 }
 
@@ -78,23 +78,23 @@ std::int32_t FileTimeValue(FTIME time)
     return static_cast<std::int32_t>(TimeHours(time) * 10000 + TimeMinutes(time) * 100 + TimeSeconds(time));
 }
 
-FindCriteria MakeCriteria(const FindSpec& spec)
+FindCriteria MakeCriteria(const FindSpec& params)
 {
     FindCriteria c;
-    c.findMask = TrimRight(spec.mask);
+    c.findMask = TrimRight(params.mask);
     UpperText(c.findMask);
-    c.text = TrimRight(spec.findString);
-    c.ignoreCase = IsChecked(spec.ignoreCase);
-    c.minSize = spec.minSize;
-    c.maxSize = spec.maxSize;
-    c.minEaSize = spec.minEaSize;
-    c.maxEaSize = spec.maxEaSize;
-    const std::string* dates[3][2] = {{&spec.writtenFrom, &spec.writtenTo},
-                                      {&spec.accessedFrom, &spec.accessedTo},
-                                      {&spec.createdFrom, &spec.createdTo}};
-    const std::string* times[3][2] = {{&spec.writtenTimeFrom, &spec.writtenTimeTo},
-                                      {&spec.accessedTimeFrom, &spec.accessedTimeTo},
-                                      {&spec.createdTimeFrom, &spec.createdTimeTo}};
+    c.text = TrimRight(params.findString);
+    c.ignoreCase = IsChecked(params.ignoreCase);
+    c.minSize = params.minSize;
+    c.maxSize = params.maxSize;
+    c.minEaSize = params.minEaSize;
+    c.maxEaSize = params.maxEaSize;
+    const std::string* dates[3][2] = {{&params.writtenFrom, &params.writtenTo},
+                                      {&params.accessedFrom, &params.accessedTo},
+                                      {&params.createdFrom, &params.createdTo}};
+    const std::string* times[3][2] = {{&params.writtenTimeFrom, &params.writtenTimeTo},
+                                      {&params.accessedTimeFrom, &params.accessedTimeTo},
+                                      {&params.createdTimeFrom, &params.createdTimeTo}};
     for (int k = 0; k < 3; ++k) {
         c.dateFrom[k] = ParseFormDate(*dates[k][0]);
         c.dateTo[k] = ParseFormDate(*dates[k][1]);
@@ -103,7 +103,7 @@ FindCriteria MakeCriteria(const FindSpec& spec)
         c.dateFilter = c.dateFilter || c.dateFrom[k] != 0 || c.dateTo[k] != 0;
         c.timeFilter = c.timeFilter || c.timeFrom[k] != 0 || c.timeTo[k] != 0;
     }
-    for (char letter : spec.attributes) {
+    for (char letter : params.attributes) {
         switch (UpperChar(letter)) {
         case 'H': c.attrMask |= FILE_HIDDEN; break;
         case 'S': c.attrMask |= FILE_SYSTEM; break;

@@ -61,7 +61,7 @@ extern FindSpec FindParams;
 
 // The initial values: every text blank (padded), the dates and times "  .  .  ",
 // onlyCurrentDrive and ignoreCase checked, useBasePath not, the sizes 0.
-void FindSpecDefaults(FindSpec& spec);
+void FindSpecDefaults(FindSpec& params);
 // FindParams as at start-up.
 void ResetFind();
 
@@ -98,7 +98,7 @@ struct FindCriteria {
     std::uint16_t attrMask = 0;  // FILE_* bits; 0 = no attribute filter (also for all four)
     bool sizeFilter = false, eaFilter = false, dateFilter = false, timeFilter = false;
 };
-FindCriteria MakeCriteria(const FindSpec& spec);
+FindCriteria MakeCriteria(const FindSpec& params);
 
 // The tests of one file short of the text, in their order: dates, times (only after
 // the dates passed), size, EA size (the file must have EAs: a list above 4 bytes),
@@ -137,18 +137,18 @@ struct FindRun {
 // be opened or read for the text search does not match. Returns run.findCancel.
 int SearchTree(FindRun& run, const std::string& path);
 
-// The whole search of spec: the boxes "File Find" and "Last Match" while it runs, the
+// The whole search params ask for: the boxes "File Find" and "Last Match" while it runs, the
 // matches stored in entries 1..n (every old name freed), message 2110 when the array is
 // full, the matches sorted (by size, then in the panel's order), n stored in count.
 // Sets TextSearchText and IgnoreCase from the form. Returns 0, or RC_CANCELLED when the
 // user stopped it (the matches found until then are kept and sorted).
-int FileFind(EntryArray& entries, int& count, FindSpec& spec);
+int FileFind(EntryArray& entries, int& count, FindSpec& params);
 
 // ---- The form ------------------------------------------------------------------------
 
 // Refreshes basePath (the current directory of the current drive), drives (the
 // existing letters, A: and B: blanked) and a blank attributes ("SHRA"), then shows the
-// form " File Find " and edits spec in place. A base path typed as a host path ("/srv")
+// form " File Find " and edits params in place. A base path typed as a host path ("/srv")
 // becomes the drive path that holds it; one on no drive shows why and the form comes
 // back. Returns the key that ended the form (13, or 27 for Esc).
-int FileFindForm(FindSpec& spec);
+int FileFindForm(FindSpec& params);

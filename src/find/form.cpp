@@ -65,43 +65,43 @@ std::string Padded(std::string text, std::size_t length)
 }
 
 // The texts the form starts with that come from the system each time it opens.
-void RefreshFromSystem(FindSpec& spec, std::string& letters)
+void RefreshFromSystem(FindSpec& params, std::string& letters)
 {
     std::string dir;
     DosQCurDir(0, dir);
-    spec.basePath = Padded("\\" + dir, FIND_PATH_LENGTH);
+    params.basePath = Padded("\\" + dir, FIND_PATH_LENGTH);
     DriveLetters(letters);
     std::string drives = letters;
     // Diskettes are searched only when the user types their letters in.
     for (std::size_t i = 0; i < 2 && i < drives.size(); ++i)
         if (drives[i] == 'A' || drives[i] == 'B')
             drives[i] = ' ';
-    spec.drives = Padded(drives, FIND_DRIVES_LENGTH);
-    if (TrimRight(spec.attributes).empty())
-        spec.attributes = Padded("SHRA", FIND_ATTR_LENGTH);
-    spec.mask = Padded(spec.mask, FIND_MASK_LENGTH);
-    spec.findString = Padded(spec.findString, FIND_STRING_LENGTH);
+    params.drives = Padded(drives, FIND_DRIVES_LENGTH);
+    if (TrimRight(params.attributes).empty())
+        params.attributes = Padded("SHRA", FIND_ATTR_LENGTH);
+    params.mask = Padded(params.mask, FIND_MASK_LENGTH);
+    params.findString = Padded(params.findString, FIND_STRING_LENGTH);
 }
 
-// One showing of the form; spec takes what was typed, whatever ended it.
-KeyCode RunFindForm(FindSpec& spec, const std::string& letters)
+// One showing of the form; params take what was typed, whatever ended it.
+KeyCode RunFindForm(FindSpec& params, const std::string& letters)
 {
-    std::vector<char> mask = FieldBuffer(spec.mask, FIND_MASK_LENGTH);
-    std::vector<char> useBase = FieldBuffer(spec.useBasePath, 1);
-    std::vector<char> base = FieldBuffer(spec.basePath, FIND_PATH_LENGTH);
-    std::vector<char> text = FieldBuffer(spec.findString, FIND_STRING_LENGTH);
-    std::vector<char> ignore = FieldBuffer(spec.ignoreCase, 1);
-    std::vector<char> onlyCurrent = FieldBuffer(spec.onlyCurrentDrive, 1);
-    std::vector<char> drives = FieldBuffer(spec.drives, FIND_DRIVES_LENGTH);
-    std::vector<char> minSize = NumberBuffer(spec.minSize, FileSizeWidth);
-    std::vector<char> maxSize = NumberBuffer(spec.maxSize, FileSizeWidth);
-    std::vector<char> minEa = NumberBuffer(spec.minEaSize, EaSizeWidth);
-    std::vector<char> maxEa = NumberBuffer(spec.maxEaSize, EaSizeWidth);
-    std::vector<char> attributes = FieldBuffer(spec.attributes, FIND_ATTR_LENGTH);
+    std::vector<char> mask = FieldBuffer(params.mask, FIND_MASK_LENGTH);
+    std::vector<char> useBase = FieldBuffer(params.useBasePath, 1);
+    std::vector<char> base = FieldBuffer(params.basePath, FIND_PATH_LENGTH);
+    std::vector<char> text = FieldBuffer(params.findString, FIND_STRING_LENGTH);
+    std::vector<char> ignore = FieldBuffer(params.ignoreCase, 1);
+    std::vector<char> onlyCurrent = FieldBuffer(params.onlyCurrentDrive, 1);
+    std::vector<char> drives = FieldBuffer(params.drives, FIND_DRIVES_LENGTH);
+    std::vector<char> minSize = NumberBuffer(params.minSize, FileSizeWidth);
+    std::vector<char> maxSize = NumberBuffer(params.maxSize, FileSizeWidth);
+    std::vector<char> minEa = NumberBuffer(params.minEaSize, EaSizeWidth);
+    std::vector<char> maxEa = NumberBuffer(params.maxEaSize, EaSizeWidth);
+    std::vector<char> attributes = FieldBuffer(params.attributes, FIND_ATTR_LENGTH);
     std::string* dateTexts[3][4] = {
-        {&spec.writtenFrom, &spec.writtenTo, &spec.writtenTimeFrom, &spec.writtenTimeTo},
-        {&spec.accessedFrom, &spec.accessedTo, &spec.accessedTimeFrom, &spec.accessedTimeTo},
-        {&spec.createdFrom, &spec.createdTo, &spec.createdTimeFrom, &spec.createdTimeTo},
+        {&params.writtenFrom, &params.writtenTo, &params.writtenTimeFrom, &params.writtenTimeTo},
+        {&params.accessedFrom, &params.accessedTo, &params.accessedTimeFrom, &params.accessedTimeTo},
+        {&params.createdFrom, &params.createdTo, &params.createdTimeFrom, &params.createdTimeTo},
     };
     std::vector<char> dates[3][4];
     for (int k = 0; k < 3; ++k)
@@ -169,18 +169,18 @@ KeyCode RunFindForm(FindSpec& spec, const std::string& letters)
     WinClose(win, 1);
     WinFree(win);
 
-    spec.mask = mask.data();
-    spec.useBasePath = useBase.data();
-    spec.basePath = base.data();
-    spec.findString = text.data();
-    spec.ignoreCase = ignore.data();
-    spec.onlyCurrentDrive = onlyCurrent.data();
-    spec.drives = drives.data();
-    spec.minSize = NumberOf(minSize);
-    spec.maxSize = NumberOf(maxSize);
-    spec.minEaSize = static_cast<std::uint32_t>(NumberOf(minEa));
-    spec.maxEaSize = static_cast<std::uint32_t>(NumberOf(maxEa));
-    spec.attributes = attributes.data();
+    params.mask = mask.data();
+    params.useBasePath = useBase.data();
+    params.basePath = base.data();
+    params.findString = text.data();
+    params.ignoreCase = ignore.data();
+    params.onlyCurrentDrive = onlyCurrent.data();
+    params.drives = drives.data();
+    params.minSize = NumberOf(minSize);
+    params.maxSize = NumberOf(maxSize);
+    params.minEaSize = static_cast<std::uint32_t>(NumberOf(minEa));
+    params.maxEaSize = static_cast<std::uint32_t>(NumberOf(maxEa));
+    params.attributes = attributes.data();
     for (int k = 0; k < 3; ++k)
         for (int f = 0; f < 4; ++f)
             *dateTexts[k][f] = dates[k][f].data();
@@ -189,20 +189,20 @@ KeyCode RunFindForm(FindSpec& spec, const std::string& letters)
 
 }  // namespace
 
-int FileFindForm(FindSpec& spec)
+int FileFindForm(FindSpec& params)
 {
     std::string letters;
-    RefreshFromSystem(spec, letters);
+    RefreshFromSystem(params, letters);
     for (;;) {
-        const KeyCode key = RunFindForm(spec, letters);
-        if (key == KEY_ESC || !IsChecked(spec.useBasePath))
+        const KeyCode key = RunFindForm(params, letters);
+        if (key == KEY_ESC || !IsChecked(params.useBasePath))
             return key;
-        std::string base = TrimRight(spec.basePath);
+        std::string base = TrimRight(params.basePath);
         // A host path on no drive has been explained in a box: the form comes back
         // with everything as typed.
         if (TakeHostPath(base) != 0)
             continue;
-        spec.basePath = Padded(base, FIND_PATH_LENGTH);
+        params.basePath = Padded(base, FIND_PATH_LENGTH);
         return key;
     }
 }

@@ -228,17 +228,17 @@ char DriveOf(const std::string& path)
 
 }  // namespace
 
-int FileFind(EntryArray& entries, int& count, FindSpec& spec)
+int FileFind(EntryArray& entries, int& count, FindSpec& params)
 {
     ScreenCopy screen;
     FindRun run;
-    run.criteria = MakeCriteria(spec);
+    run.criteria = MakeCriteria(params);
     run.entries = &entries;
     TextSearchText = run.criteria.text;
     IgnoreCase = run.criteria.ignoreCase;
     std::string start = "\\";
-    if (IsChecked(spec.useBasePath)) {
-        start = TrimRight(spec.basePath);
+    if (IsChecked(params.useBasePath)) {
+        start = TrimRight(params.basePath);
         if (start.empty())
             start = "\\";
     }
@@ -272,13 +272,13 @@ int FileFind(EntryArray& entries, int& count, FindSpec& spec)
         // that drive alone; its names keep the letter unless it is the current drive
         // and only that one was asked for.
         const char current = static_cast<char>('A' + CurrentDrive() - 1);
-        run.noDriveLetter = IsChecked(spec.onlyCurrentDrive) && startDrive == current;
+        run.noDriveLetter = IsChecked(params.onlyCurrentDrive) && startDrive == current;
         SearchTree(run, run.noDriveLetter ? start.substr(2) : start);
-    } else if (IsChecked(spec.onlyCurrentDrive)) {
+    } else if (IsChecked(params.onlyCurrentDrive)) {
         run.noDriveLetter = true;
         SearchTree(run, start);
     } else {
-        for (char letter : spec.drives) {
+        for (char letter : params.drives) {
             if (letter == ' ')
                 continue;
             SearchTree(run, std::string(1, UpperChar(letter)) + ":" + start);

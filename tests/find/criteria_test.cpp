@@ -8,14 +8,14 @@
 
 namespace {
 
-// A spec as the form leaves it for a plain search: mask "*", attributes "SHRA".
-FindSpec PlainSpec()
+// A params as the form leaves it for a plain search: mask "*", attributes "SHRA".
+FindSpec PlainParams()
 {
-    FindSpec spec;
-    FindSpecDefaults(spec);
-    spec.mask = "*";
-    spec.attributes = "SHRA";
-    return spec;
+    FindSpec params;
+    FindSpecDefaults(params);
+    params.mask = "*";
+    params.attributes = "SHRA";
+    return params;
 }
 
 FileFindBuf File(const std::string& name)
@@ -100,25 +100,25 @@ TEST(FindCriteriaTest, AttributeLettersGiveTheMaskAndAllFourGiveNone)
         {"    ", 0},
     };
     for (const Case& c : cases) {
-        FindSpec spec = PlainSpec();
-        spec.attributes = c.letters;
-        EXPECT_EQ(MakeCriteria(spec).attrMask, c.mask) << c.letters;
+        FindSpec params = PlainParams();
+        params.attributes = c.letters;
+        EXPECT_EQ(MakeCriteria(params).attrMask, c.mask) << c.letters;
     }
 }
 
 TEST(FindCriteriaTest, FiltersAreOnOnlyForBoundsThatAreSet)
 {
-    const FindCriteria plain = MakeCriteria(PlainSpec());
+    const FindCriteria plain = MakeCriteria(PlainParams());
     EXPECT_FALSE(plain.sizeFilter || plain.eaFilter || plain.dateFilter || plain.timeFilter);
-    FindSpec spec = PlainSpec();
-    spec.mask = "*.txt   ";
-    spec.findString = "Needle  ";
-    spec.ignoreCase = " ";
-    spec.maxSize = 10;
-    spec.minEaSize = 1;
-    spec.createdTo = "01.01.26";
-    spec.accessedTimeFrom = "08.00.00";
-    const FindCriteria c = MakeCriteria(spec);
+    FindSpec params = PlainParams();
+    params.mask = "*.txt   ";
+    params.findString = "Needle  ";
+    params.ignoreCase = " ";
+    params.maxSize = 10;
+    params.minEaSize = 1;
+    params.createdTo = "01.01.26";
+    params.accessedTimeFrom = "08.00.00";
+    const FindCriteria c = MakeCriteria(params);
     EXPECT_EQ(c.findMask, "*.TXT");
     EXPECT_EQ(c.text, "Needle");
     EXPECT_FALSE(c.ignoreCase);
@@ -127,10 +127,10 @@ TEST(FindCriteriaTest, FiltersAreOnOnlyForBoundsThatAreSet)
     EXPECT_EQ(c.timeFrom[KIND_ACCESSED], 80000);
 }
 
-// One file against one change of the plain spec.
+// One file against one change of the plain params.
 struct TestCase {
     const char* what;
-    void (*setSpec)(FindSpec&);
+    void (*setParams)(FindSpec&);
     void (*setFile)(FileFindBuf&);
     bool passes;
 };
@@ -221,11 +221,11 @@ TEST(FindCriteriaTest, EachTestOnOneFile)
          [](FileFindBuf& f) { f.ftimeLastWrite = PackTime(18, 0, 0); }, true},
     };
     for (const TestCase& c : cases) {
-        FindSpec spec = PlainSpec();
-        c.setSpec(spec);
+        FindSpec params = PlainParams();
+        c.setParams(params);
         FileFindBuf file = File("a.txt");
         c.setFile(file);
-        EXPECT_EQ(PassesTests(MakeCriteria(spec), file), c.passes) << c.what;
+        EXPECT_EQ(PassesTests(MakeCriteria(params), file), c.passes) << c.what;
     }
 }
 

@@ -28,47 +28,47 @@ TEST_F(FindScreen, NamesCarryTheDriveLetterUnlessOnlyTheCurrentDriveIsSearched)
     WriteFile(C() / "a" / "one.txt", "x");
     WriteFile(C() / "zed.txt", "x");
     WriteFile(D() / "two.txt", "x");
-    FindSpec spec = PlainSpec();
+    FindSpec params = PlainParams();
     int count = 0;
-    EXPECT_EQ(FileFind(*entries_, count, spec), 0);
+    EXPECT_EQ(FileFind(*entries_, count, params), 0);
     // Sorted by name, the panel's first order.
     EXPECT_EQ(Stored(*entries_, count), (Names{"\\a\\one.txt", "\\zed.txt"}));
     EXPECT_EQ(SortMode, SortByName);
-    spec.onlyCurrentDrive = " ";
-    spec.drives = "  CD";
-    FileFind(*entries_, count, spec);
+    params.onlyCurrentDrive = " ";
+    params.drives = "  CD";
+    FileFind(*entries_, count, params);
     EXPECT_EQ(Stored(*entries_, count), (Names{"C:\\a\\one.txt", "C:\\zed.txt", "D:\\two.txt"}));
-    spec.drives = "  D ";
-    FileFind(*entries_, count, spec);
+    params.drives = "  D ";
+    FileFind(*entries_, count, params);
     EXPECT_EQ(Stored(*entries_, count), (Names{"D:\\two.txt"}));
     // A base path that names a drive is searched there, named with its letter unless
     // it is the current drive searched alone.
-    spec.onlyCurrentDrive = "X";
-    spec.useBasePath = "X";
-    spec.basePath = "D:\\";
-    FileFind(*entries_, count, spec);
+    params.onlyCurrentDrive = "X";
+    params.useBasePath = "X";
+    params.basePath = "D:\\";
+    FileFind(*entries_, count, params);
     EXPECT_EQ(Stored(*entries_, count), (Names{"D:\\two.txt"}));
-    spec.basePath = "C:\\A";
-    FileFind(*entries_, count, spec);
+    params.basePath = "C:\\A";
+    FileFind(*entries_, count, params);
     EXPECT_EQ(Stored(*entries_, count), (Names{"\\a\\one.txt"}));
-    spec.basePath = "\\a";
-    FileFind(*entries_, count, spec);
+    params.basePath = "\\a";
+    FileFind(*entries_, count, params);
     EXPECT_EQ(Stored(*entries_, count), (Names{"\\a\\one.txt"}));
 }
 
 TEST_F(FindScreen, TheSearchSetsTheSharedTextAndCaseSwitch)
 {
     WriteFile(C() / "a.txt", "Needle");
-    FindSpec spec = PlainSpec();
-    spec.findString = "needle";
-    spec.ignoreCase = " ";
+    FindSpec params = PlainParams();
+    params.findString = "needle";
+    params.ignoreCase = " ";
     int count = 0;
-    FileFind(*entries_, count, spec);
+    FileFind(*entries_, count, params);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(TextSearchText, "needle");
     EXPECT_FALSE(IgnoreCase);
-    spec.ignoreCase = "X";
-    FileFind(*entries_, count, spec);
+    params.ignoreCase = "X";
+    FileFind(*entries_, count, params);
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(IgnoreCase);
 }
@@ -79,12 +79,12 @@ TEST_F(FindScreen, ACancelKeepsTheMatchesFoundSortedWhileTheBoxesShowTheSearch)
     // Sparse: seconds to read, no room taken.
     WriteFile(D() / "big.bin", "");
     fs::resize_file(D() / "big.bin", 16ull << 30);
-    FindSpec spec = PlainSpec();
-    spec.onlyCurrentDrive = " ";
-    spec.drives = "CD";
-    spec.findString = "needle";
+    FindSpec params = PlainParams();
+    params.onlyCurrentDrive = " ";
+    params.drives = "CD";
+    params.findString = "needle";
     int count = -1, rc = 0;
-    Run([&] { rc = FileFind(*entries_, count, spec); }, false);
+    Run([&] { rc = FileFind(*entries_, count, params); }, false);
     ASSERT_TRUE(testsupport::WaitFor([] { return Shows("D:\\big.bin"); }, 20000)) << vterm::Screen();
     const std::string screen = vterm::Screen();
     EXPECT_GT(testsupport::ColumnOf(3, " File Find "), 0);
@@ -112,11 +112,11 @@ TEST_F(FindScreen, MoreMatchesThanTheArrayHoldsShowMessage2110AndKeepTheFirstOne
     Names order;
     PlainWalk("C:\\", order);
     ASSERT_EQ(order.size(), static_cast<std::size_t>(MaxEntries) + 1);
-    FindSpec spec = PlainSpec();
-    spec.onlyCurrentDrive = " ";
-    spec.drives = "C";
+    FindSpec params = PlainParams();
+    params.onlyCurrentDrive = " ";
+    params.drives = "C";
     int count = 0;
-    Run([&] { FileFind(*entries_, count, spec); }, false);
+    Run([&] { FileFind(*entries_, count, params); }, false);
     ASSERT_TRUE(testsupport::WaitFor([] { return Shows("Array for file data exhausted"); }, 120000));
     Key('\r', ScanEnter);
     Finish();
@@ -130,12 +130,12 @@ TEST_F(FindScreen, ADriveThatIsNotReadyShowsTheErrorBoxAndTheOtherDrivesAreSearc
 {
     WriteFile(C() / "c.txt", "x");
     WriteFile(D() / "d.txt", "x");
-    FindSpec spec = PlainSpec();
-    spec.onlyCurrentDrive = " ";
-    spec.drives = "CD";
+    FindSpec params = PlainParams();
+    params.onlyCurrentDrive = " ";
+    params.drives = "CD";
     int count = 0;
     Os2FailNextCalls(1, ERROR_NOT_READY, "DosWalkOpen");
-    Run([&] { FileFind(*entries_, count, spec); });
+    Run([&] { FileFind(*entries_, count, params); });
     EXPECT_TRUE(Shows("C:\\*")) << vterm::Screen();
     Key('\r', ScanEnter);
     Finish();

@@ -29,14 +29,14 @@ namespace findtest {
 
 namespace fs = std::filesystem;
 
-// A spec as the form leaves it for a plain search: mask "*", attributes "SHRA".
-inline FindSpec PlainSpec()
+// A params as the form leaves it for a plain search: mask "*", attributes "SHRA".
+inline FindSpec PlainParams()
 {
-    FindSpec spec;
-    FindSpecDefaults(spec);
-    spec.mask = "*";
-    spec.attributes = "SHRA";
-    return spec;
+    FindSpec params;
+    FindSpecDefaults(params);
+    params.mask = "*";
+    params.attributes = "SHRA";
+    return params;
 }
 
 inline std::string Quote(const std::string& s)
@@ -87,7 +87,7 @@ protected:
         fs::create_directories(D());
         MapDrives("");
         entries_ = NewEntryArray("test");
-        spec_ = PlainSpec();
+        params_ = PlainParams();
     }
     void TearDown() override
     {
@@ -111,11 +111,11 @@ protected:
         DosChDir("\\");
     }
 
-    // SearchTree of path with spec_; the names stored, in their order.
+    // SearchTree of path with params_; the names stored, in their order.
     std::vector<std::string> Search(const std::string& path = "C:\\")
     {
         FindRun run;
-        run.criteria = MakeCriteria(spec_);
+        run.criteria = MakeCriteria(params_);
         run.entries = entries_;
         run.maxMatches = limit_;
         run.noDriveLetter = noDriveLetter_;
@@ -132,7 +132,7 @@ protected:
 
     fs::path root_;
     EntryArray* entries_ = nullptr;
-    FindSpec spec_;
+    FindSpec params_;
     int limit_ = 0;
     bool noDriveLetter_ = false;
     std::function<void(const std::string&)> showPath_;

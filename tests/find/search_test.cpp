@@ -65,7 +65,7 @@ TEST_F(FindTree, DirectoriesAreDescendedWhateverTheirNamesAndLinksAreNeverEntere
     WriteFile(C() / "file.c", "x");
     fs::create_directory_symlink(C() / "elsewhere", C() / "linked.c");
     fs::create_symlink(C() / "file.c", C() / "alias.c");
-    spec_.mask = "*.C";
+    params_.mask = "*.C";
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\alias.c", "C:\\elsewhere\\lib.C", "C:\\file.c", "C:\\src\\main.C",
                                        "C:\\src\\notes\\todo.C"}));
 }
@@ -79,15 +79,15 @@ TEST_F(FindTree, AttributesHRListHiddenOrReadOnlyFilesAndSHRAListAll)
     ASSERT_EQ(DosSetFileMode("C:\\attr\\system", FILE_SYSTEM), NO_ERROR);
     ASSERT_EQ(DosSetFileMode("C:\\attr\\archive", FILE_ARCHIVED), NO_ERROR);
     ASSERT_EQ(DosSetFileMode("C:\\attr\\both", FILE_HIDDEN | FILE_READONLY | FILE_ARCHIVED), NO_ERROR);
-    spec_.attributes = "HR  ";
+    params_.attributes = "HR  ";
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\attr\\both", "C:\\attr\\hidden", "C:\\attr\\readonly"}));
-    spec_.attributes = "S";
+    params_.attributes = "S";
     EXPECT_EQ(Search(), Names{"C:\\attr\\system"});
-    spec_.attributes = "ARHS";
+    params_.attributes = "ARHS";
     EXPECT_EQ(Search().size(), 6u);
     // The stored attributes are those of the file.
-    spec_.attributes = "HR";
-    spec_.mask = "BOTH";
+    params_.attributes = "HR";
+    params_.mask = "BOTH";
     ASSERT_EQ(Search().size(), 1u);
     EXPECT_EQ((*entries_)[1].attr, FILE_HIDDEN | FILE_READONLY | FILE_ARCHIVED);
 }
@@ -103,16 +103,16 @@ TEST_F(FindTree, TheEaFilterListsOnlyFilesWithEasInTheRange)
     large.list = {Fea{0, "COMMENT", std::vector<std::uint8_t>(300, 'x')}};
     ASSERT_EQ(DosSetPathEAs("C:\\ea\\small", small), NO_ERROR);
     ASSERT_EQ(DosSetPathEAs("C:\\ea\\large", large), NO_ERROR);
-    spec_.minEaSize = 0;
-    spec_.maxEaSize = 100;
+    params_.minEaSize = 0;
+    params_.maxEaSize = 100;
     EXPECT_EQ(Search(), Names{"C:\\ea\\small"});
     EXPECT_EQ((*entries_)[1].eaSize, FeaListSize(small));
-    spec_.maxEaSize = 0;
-    spec_.minEaSize = 1;
+    params_.maxEaSize = 0;
+    params_.minEaSize = 1;
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\ea\\large", "C:\\ea\\small"}));
     // Without the filter a file without EAs is listed, its EA size 0.
-    spec_.minEaSize = 0;
-    spec_.mask = "NONE";
+    params_.minEaSize = 0;
+    params_.mask = "NONE";
     ASSERT_EQ(Search(), Names{"C:\\ea\\none"});
     EXPECT_EQ((*entries_)[1].eaSize, 0u);
 }
@@ -123,15 +123,15 @@ TEST_F(FindTree, SizesCompareIn64Bits)
     WriteFile(C() / "size" / "big", "");
     // Sparse: it takes no room on the disk.
     fs::resize_file(C() / "size" / "big", 5ull << 30);
-    spec_.minSize = 100;
-    spec_.maxSize = 100;
+    params_.minSize = 100;
+    params_.maxSize = 100;
     EXPECT_EQ(Search(), Names{"C:\\size\\small"});
-    spec_.minSize = 4294967297ull;
-    spec_.maxSize = 0;
+    params_.minSize = 4294967297ull;
+    params_.maxSize = 0;
     ASSERT_EQ(Search(), Names{"C:\\size\\big"});
     EXPECT_EQ((*entries_)[1].size, 5ull << 30);
-    spec_.minSize = 1;
-    spec_.maxSize = 4294967295ull;
+    params_.minSize = 1;
+    params_.maxSize = 4294967295ull;
     EXPECT_EQ(Search(), Names{"C:\\size\\small"});
 }
 
@@ -143,21 +143,21 @@ TEST_F(FindTree, WriteDatesWithTwoDigitYearsOfBothCenturies)
     Touch(C() / "dates" / "d1995", "1995-06-15 10:00:00");
     Touch(C() / "dates" / "d2001", "2001-01-01 10:00:00");
     Touch(C() / "dates" / "d2026", "2026-06-01 10:00:00");
-    spec_.writtenFrom = "01.01.95";
-    spec_.writtenTo = "31.12.99";
+    params_.writtenFrom = "01.01.95";
+    params_.writtenTo = "31.12.99";
     EXPECT_EQ(Search(), Names{"C:\\dates\\d1995"});
-    spec_.writtenFrom = "01.01.00";
-    spec_.writtenTo = "  .  .  ";
+    params_.writtenFrom = "01.01.00";
+    params_.writtenTo = "  .  .  ";
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\dates\\d2001", "C:\\dates\\d2026"}));
-    spec_.writtenFrom = "  .  .  ";
-    spec_.writtenTo = "31.12.26";
+    params_.writtenFrom = "  .  .  ";
+    params_.writtenTo = "31.12.26";
     EXPECT_EQ(Search().size(), 3u);
-    spec_.writtenTo = "31.05.26";
+    params_.writtenTo = "31.05.26";
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\dates\\d1995", "C:\\dates\\d2001"}));
     // The access dates came with touch too.
-    spec_ = PlainSpec();
-    spec_.accessedFrom = "01.01.01";
-    spec_.accessedTo = "31.12.01";
+    params_ = PlainParams();
+    params_.accessedFrom = "01.01.01";
+    params_.accessedTo = "31.12.01";
     EXPECT_EQ(Search(), Names{"C:\\dates\\d2001"});
 }
 
@@ -171,8 +171,8 @@ TEST_F(FindTree, ATimeWindowSelectsTheHoursOfAnyDay)
         WriteFile(C() / "times" / name, "x");
         Touch(C() / "times" / name, when);
     }
-    spec_.writtenTimeFrom = "08.00.00";
-    spec_.writtenTimeTo = "17.00.00";
+    params_.writtenTimeFrom = "08.00.00";
+    params_.writtenTimeTo = "17.00.00";
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\times\\eight", "C:\\times\\five", "C:\\times\\noon"}));
 }
 
@@ -185,13 +185,13 @@ TEST_F(FindTree, CreationDatesAreBirthTimes)
     if (status.fdateCreation == 0) GTEST_SKIP() << "this file system keeps no birth times";
     const std::string today = FormatDate(TodayDate(), 0);
     // Made today, though last written in 1995.
-    spec_.createdFrom = today;
+    params_.createdFrom = today;
     EXPECT_EQ(Search(), Names{"C:\\made\\new.txt"});
-    spec_ = PlainSpec();
-    spec_.writtenFrom = today;
+    params_ = PlainParams();
+    params_.writtenFrom = today;
     EXPECT_TRUE(Search().empty());
-    spec_ = PlainSpec();
-    spec_.createdTo = "31.12.25";
+    params_ = PlainParams();
+    params_.createdTo = "31.12.25";
     EXPECT_TRUE(Search().empty());
 }
 
@@ -211,12 +211,12 @@ TEST_F(FindTree, OnAFileSystemWithoutBirthTimesNoFilePassesACreationFromDate)
     FileStatus status;
     ASSERT_EQ(DosQPathInfo("R:\\sub\\a.txt", 1, status), NO_ERROR);
     if (status.fdateCreation != 0) GTEST_SKIP() << "ramfs keeps birth times on this kernel";
-    spec_.createdFrom = "01.01.95";
+    params_.createdFrom = "01.01.95";
     EXPECT_TRUE(Search("R:\\").empty());
-    spec_ = PlainSpec();
+    params_ = PlainParams();
     ASSERT_EQ(Search("R:\\"), Names{"R:\\sub\\a.txt"});
     EXPECT_EQ((*entries_)[1].created.date, 0);
-    spec_.createdTo = "31.12.79";
+    params_.createdTo = "31.12.79";
     EXPECT_EQ(Search("R:\\").size(), 1u);
 }
 
@@ -252,20 +252,20 @@ TEST_F(FindTree, TheTextSearchFindsTheTextAnywhereWithOrWithoutCase)
     std::string across(SEARCH_BLOCK_SIZE + 100, '.');
     across.replace(SEARCH_BLOCK_SIZE - 3, 6, "needle");
     WriteFile(C() / "t" / "across.bin", across);
-    spec_.findString = "needle";
-    spec_.ignoreCase = "X";
+    params_.findString = "needle";
+    params_.ignoreCase = "X";
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\t\\across.bin", "C:\\t\\lower.txt", "C:\\t\\upper.txt"}));
-    spec_.ignoreCase = " ";
+    params_.ignoreCase = " ";
     EXPECT_EQ(Sorted(Search()), (Names{"C:\\t\\across.bin", "C:\\t\\lower.txt"}));
     // The other tests come first: the text is looked for only in the files they pass.
-    spec_.mask = "*.TXT";
+    params_.mask = "*.TXT";
     EXPECT_EQ(Search(), Names{"C:\\t\\lower.txt"});
 }
 
 TEST_F(FindTree, FilesThatCannotBeReadAreSkippedAndTheWalkGoesOn)
 {
     for (const char* n : {"a", "b", "c", "d"}) WriteFile(C() / "r" / n, "holds the needle");
-    spec_.findString = "needle";
+    params_.findString = "needle";
     Os2FailNextCalls(1, ERROR_ACCESS_DENIED, "DosOpen", 1);
     EXPECT_EQ(Search().size(), 3u);
     Os2FailNextCalls(1, ERROR_READ_FAULT, "DosRead");
@@ -283,7 +283,7 @@ TEST_F(FindTree, AFileOrADirectoryThatVanishesDuringTheWalkIsPassedOver)
     WriteFile(C() / "v" / "gone.txt", "needle");
     for (int d = 0; d < 20; ++d) WriteFile(C() / "v" / "tree" / ("d" + std::to_string(d)) / "x" / "f.txt", "needle");
     WriteFile(C() / "w" / "other.txt", "needle");
-    spec_.findString = "needle";
+    params_.findString = "needle";
     showPath_ = [this](const std::string& path) {
         if (path == "C:\\v\\") {
             fs::remove(C() / "v" / "gone.txt");
