@@ -6,6 +6,7 @@
 #include "os2/dosfile.h"
 #include "os2/dosproc.h"
 #include "os2/dossession.h"
+#include "os2/vio.h"
 #include "programs/exec.h"
 #include "ui/box.h"
 
@@ -56,9 +57,15 @@ void RunShell()
         rc = DosHostPathToOs2(CommandShell, shell);
     SetKbdMode(false);
     if (rc == NO_ERROR) {
+        // The shell runs on the terminal's own screen: the line that says how to come
+        // back stands there above its prompt.
+        VioFlush();
+        VioShowUserScreen();
+        VioWrtTTYUser("\r\n[ RETURN WITH EXIT ]\r\n");
         std::string failName;
         RESULTCODES result;
         rc = DosExecPgm(failName, EXEC_SYNC, "", &env, result, shell);
+        VioEnterProgramScreen();
     }
 
     SetKbdMode(true);

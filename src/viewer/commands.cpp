@@ -10,6 +10,7 @@
 #include "ui/form.h"
 #include "ui/menu.h"
 #include "ui/progress.h"
+#include "viewer/archivelist.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
 
@@ -125,8 +126,10 @@ CommandTable ViewerCommands() { return Rows; }
 
 void ViewEntry(const std::string& name)
 {
-    // The place where an archive is to be listed instead of viewed: for now every file,
-    // archives too, is shown in the viewer.
+    // An archive is listed instead of viewed; a file that is none, or whose structure
+    // cannot be read, goes on to the viewer; -1 was an error box already.
+    if (ListArchive(name) != 0)
+        return;
     HFILE file = 0;
     bool empty = false;
     if (const APIRET rc = OpenViewedFile(name, file, empty)) {

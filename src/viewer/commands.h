@@ -10,5 +10,6 @@
 CommandTable ViewerCommands();
 
 // The cursor entry's file in the viewer from its start, the screen put back afterwards;
-// a file that cannot be opened (a directory too) shows the error box with its name.
+// an archive is listed instead (ListArchive); a file that cannot be opened (a directory
+// too) shows the error box with its name.
 void ViewEntry(const std::string& name);

@@ -15,6 +15,8 @@ TEST_F(ProgramsE2eTest, Story0031_OGivesTheShellAndExitComesBack)
     Keys("o");
     ASSERT_TRUE(e2e::WaitUntil([&] { return PaneFormat("#{alternate_on}") == "0"; })) << CaptureText();
     ASSERT_TRUE(Shows("KYP/2 $")) << CaptureText();
+    // The line that says how to come back stands above the prompt.
+    EXPECT_TRUE(Shows("[ RETURN WITH EXIT ]")) << CaptureText();
 
     // The very first key reaches the shell.
     Literal("echo first-$((6*7))");

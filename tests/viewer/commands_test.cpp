@@ -50,6 +50,43 @@ TEST_F(ViewerCommands, VShowsTheCursorFileAndEscBringsThePanelBack)
     EXPECT_EQ(vterm::Screen(), panel);
 }
 
+// V on an archive lists it; a file named like one that is none, and an archive whose
+// structure cannot be read (after the message), are shown in the viewer.
+TEST_F(ViewerCommands, VListsAnArchiveAndLeavesTheOthersToTheViewer)
+{
+    fs::create_directories(C() / "list");
+    WriteFile(C() / "list" / "member.txt", "a member\n");
+    // The shell starts in the folder it works in (an earlier program may have left the
+    // process in a folder that is gone).
+    fs::current_path(C() / "list");
+    ASSERT_EQ(std::system("zip -q -X arc.zip member.txt"), 0);
+    const std::string zip = ReadFile(C() / "list" / "arc.zip");
+    StartInList({{"cut.zip", zip.substr(0, 26)}, {"fake.zip", "no archive, only a name\n"}});
+    CursorTo("arc.zip");
+    const std::string panel = vterm::Screen();
+    Key('v', ScanV);
+    EXPECT_TRUE(Shows(" Org. Size   Arc. Size      Last Write"));
+    EXPECT_TRUE(Shows("Name      : arc.zip"));
+    EXPECT_TRUE(Shows("member.txt"));
+    EXPECT_EQ(ViewedFile(), "");
+    Key(KEY_ESC, 0x01);
+    EXPECT_EQ(vterm::Screen(), panel);
+
+    CursorTo("cut.zip");
+    Key('v', ScanV);
+    EXPECT_TRUE(Shows("Can't read archive structure"));
+    Key(KEY_ENTER, ScanEnter);
+    EXPECT_EQ(ViewedFile(), "cut.zip");
+    Key(KEY_ESC, 0x01);
+
+    CursorTo("fake.zip");
+    Key('v', ScanV);
+    EXPECT_EQ(ViewedFile(), "fake.zip");
+    EXPECT_EQ(Trim(vterm::Text(2, 0, 79)), "no archive, only a name");
+    Key(KEY_ESC, 0x01);
+    EXPECT_EQ(CursorName(), "fake.zip");
+}
+
 TEST_F(ViewerCommands, EmptyFilesAndFifosAreNotOpened)
 {
     StartInList({{"empty.txt", ""}});
