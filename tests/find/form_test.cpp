@@ -3,6 +3,8 @@
 // (drive letters that do not exist, a day 00), host paths in the base path.
 #include "find/find_fixture.h"
 
+#include "support/env_guard.h"
+
 namespace {
 
 using namespace findtest;
@@ -145,6 +147,26 @@ TEST_F(FindForm, AHostPathOnNoDriveIsExplainedAndTheFormComesBack)
     Key(27, ScanEsc);
     Finish();
     EXPECT_EQ(key_, 27);
+}
+
+TEST_F(FindForm, F1ShowsTheHelpAtFileFindAndTheFormGoesOn)
+{
+    testsupport::SavedEnvironment environment{"DPATH"};
+    WriteFile(D() / "KYP.HLP", " Help\r\n\xCD\xCD\xCD 1  Using the help\r\n text\r\n\xCD\xCD\xCD 16  File Find\r\n"
+                                " Ctrl-S in the file panel\r\n");
+    ::setenv("DPATH", D().c_str(), 1);
+    Open();
+    Text("*.c");
+    Key(0, 0x3B);  // F1
+    EXPECT_EQ(vterm::Text(0, 0, 14), "KYP/2     Help");
+    EXPECT_TRUE(Shows("Ctrl-S in the file panel"));
+    Key(27, ScanEsc);
+    EXPECT_EQ(testsupport::ColumnOf(3, " File Find "), 34);
+    Text("x");
+    Key('\r', ScanEnter);
+    Finish();
+    EXPECT_EQ(key_, 13);
+    EXPECT_EQ(TrimRight(FindParams.mask), "*.CX");
 }
 
 }  // namespace
