@@ -8,6 +8,7 @@
 // with its position in its listing, and takes the walk's result for a subdirectory when
 // its entry is reached; the walk delivers them in exactly that order, and a result that
 // came early would wait in a side table.
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
