@@ -14,6 +14,8 @@
 #include "ea/commands.h"
 #include "ea/ea.h"
 #include "fileops/confirm.h"
+#include "find/commands.h"
+#include "find/find.h"
 #include "help/help.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
@@ -60,6 +62,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         FileopsCommands(),
         HelpCommands(),
         ViewerCommands(),
+        FindCommands(),
         ProgramCommands(),
         AppCommands(),
     };
@@ -92,4 +95,5 @@ void ResetProgram()
     ResetFileops();
     ResetViewer();
     ResetPrograms();
+    ResetFind();
 }
