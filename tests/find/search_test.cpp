@@ -5,6 +5,7 @@
 #include "find/find_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -442,6 +443,26 @@ TEST_F(FindTree, ACancelDuringTextSearchesKeepsTheFirstMatchesOfTheWalk)
     EXPECT_EQ(result_, RC_CANCELLED);
     ASSERT_LT(found.size(), order.size());
     EXPECT_EQ(found, Names(order.begin(), order.begin() + static_cast<long>(found.size())));
+}
+
+// Esc while a file far too large to read in the test's time is searched (sparse: no
+// disk is used): the search of it gives up, and what was found before it is kept, as
+// in a search of one file at a time; a match behind it is not.
+TEST_F(FindTree, EscDuringTheSearchOfAHugeFileEndsItAndKeepsTheMatchesBefore)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(C() / name, "");
+    Names order;
+    PlainWalk("C:\\", order);
+    ASSERT_EQ(order.size(), 3u);
+    auto host = [&](const std::string& name) { return C() / name.substr(3); };
+    WriteFile(host(order[0]), "a needle");
+    fs::resize_file(host(order[1]), std::uintmax_t{1} << 40);
+    WriteFile(host(order[2]), "a needle");
+    params_.findString = "needle";
+    const auto start = std::chrono::steady_clock::now();
+    cancelled_ = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+    EXPECT_EQ(Search(), Names{order[0]});
+    EXPECT_EQ(result_, RC_CANCELLED);
 }
 
 TEST_F(FindTree, ACancelStopsTheWalkAndKeepsWhatWasFound)
