@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "os2/fs_internal.h"
 
@@ -233,6 +234,7 @@ APIRET OpenResolved(const Resolved& r, HFILE& hf, std::uint16_t& action, std::ui
     if (openMode & OPEN_FLAGS_WRITE_THROUGH) flags |= O_DSYNC;
     bool created = false;
     int fd = -1;
+    std::optional<DirChange> change;  // from the making of a new file to its undoing
     if (r.exists) {
         struct stat lst {}, st {};
         if (r.Status(st) != 0) {
@@ -269,6 +271,7 @@ APIRET OpenResolved(const Resolved& r, HFILE& hf, std::uint16_t& action, std::ui
         action = FILE_EXISTED;
     } else {
         if (ifNew == 0) return ERROR_OPEN_FAILED;
+        change.emplace();
         fd = ::open(host, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
         if (fd < 0) {
             retry = errno == EEXIST;  // made since the lookup: opened as it is now
@@ -615,6 +618,7 @@ APIRET DosDelete(const std::string& name)
             if (held) return ERROR_SHARING_VIOLATION;
         }
     }
+    DirChange change;
     if (::unlink(host) != 0) return DriveError(r.drive, errno, false);
     NoteRemoved(r.ParentHost(), r.host.back());
     return NO_ERROR;
@@ -655,6 +659,7 @@ APIRET DosMove(const std::string& from, const std::string& to)
     if (S_ISDIR(sst.st_mode) && target.compare(0, src.hostPath.size() + 1, src.hostPath + "/") == 0)
         return ERROR_ACCESS_DENIED;  // into itself
 
+    DirChange change;
     if (::renameat2(AT_FDCWD, src.hostPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         int e = errno;
         if (e == EEXIST && caseOnly) {
@@ -686,6 +691,7 @@ APIRET DosMkDir(const std::string& name)
     Resolved r;
     if ((rc = Resolve(name, r)) != NO_ERROR) return rc;
     if (r.exists || r.isRoot()) return ERROR_ACCESS_DENIED;
+    DirChange change;
     if (::mkdir(r.hostPath.c_str(), 0777) != 0) return DriveError(r.drive, errno, true);
     NoteAdded(r.ParentHost(), r.host.back());
     return NO_ERROR;
@@ -702,6 +708,7 @@ APIRET DosRmDir(const std::string& name)
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
     struct stat st {};
     if (::lstat(r.hostPath.c_str(), &st) != 0) return DriveError(r.drive, errno, true);
+    DirChange change;
     if (S_ISLNK(st.st_mode)) {
         // A linked directory is removed as the link; what it points to stays.
         if (::unlink(r.hostPath.c_str()) != 0) return DriveError(r.drive, errno, true);

@@ -168,8 +168,20 @@ APIRET ResolveExisting(const std::string& path, Resolved& out, unsigned flags = 
 APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown, std::string& hostName,
                        bool& found, struct stat* status = nullptr, bool expectNew = false, bool* exact = nullptr);
 // Directory contents changed by the layer itself: keeps the lookup cache current.
+// Called within a DirChange.
 void NoteAdded(const std::string& dirHost, const std::string& hostName);
 void NoteRemoved(const std::string& dirHost, const std::string& hostName);
+// A change of names the layer makes, from just before its system call until it has
+// been noted. While another one is under way on some thread, a note cannot tell
+// whether the directory's new status counts that other change, which its listing
+// does not hold yet: the kept listing is then dropped, not made current.
+class DirChange {
+public:
+    DirChange();
+    ~DirChange();
+    DirChange(const DirChange&) = delete;
+    DirChange& operator=(const DirChange&) = delete;
+};
 // The memory bounds of the lookup cache (fs_path.cpp): a directory's names are kept
 // whole up to the first, as hashes beyond it; all listings together stay within the
 // second. Tests lower them (0 restores the default); setting them empties the cache.

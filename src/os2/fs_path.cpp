@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -279,9 +280,12 @@ int FindNoCase(const std::string& dirHost, std::string_view shownName, std::stri
     return 0;
 }
 
+// The DirChanges under way on all threads.
+std::atomic<int> gChangesUnderWay{0};
+
 // A change the layer made in a directory: counted first, so that a listing being read
 // meanwhile is not kept, then applied to the kept listing with the directory's new
-// status (taken without the lock).
+// status (taken without the lock), unless another change is under way.
 template <class Apply>
 void NoteChange(const std::string& dirHost, const std::string& hostName, Apply apply)
 {
@@ -298,11 +302,18 @@ void NoteChange(const std::string& dirHost, const std::string& hostName, Apply a
     ListingGuard g(gListingLock);
     const auto it = ListingAt(dirHost);
     if (it == Cache().listings.end() || it->dev != st.st_dev || it->ino != st.st_ino) return;
+    if (gChangesUnderWay.load() > 1) {
+        Forget(it);  // read again when next needed
+        return;
+    }
     it->mtime = st.st_mtim;
     apply(it, std::move(key));
 }
 
 }  // namespace
+
+DirChange::DirChange() { gChangesUnderWay.fetch_add(1); }
+DirChange::~DirChange() { gChangesUnderWay.fetch_sub(1); }
 
 void NoteAdded(const std::string& dirHost, const std::string& hostName)
 {

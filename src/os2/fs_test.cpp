@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "os2/fs_internal.h"
@@ -29,6 +30,13 @@ PendingFailure& Pending()
 {
     static PendingFailure pending;
     return pending;
+}
+
+// The change of names a test has begun (Os2BeginNameChange), guarded by gFailureLock.
+std::optional<DirChange>& TestChange()
+{
+    static std::optional<DirChange> change;
+    return change;
 }
 
 void SetPending(PendingFailure p)
@@ -83,4 +91,16 @@ void Os2SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheByt
 std::size_t Os2ListingCacheBytes()
 {
     return os2fs::ListingCacheBytes();
+}
+
+void Os2BeginNameChange()
+{
+    std::lock_guard<std::mutex> g(os2fs::gFailureLock);
+    os2fs::TestChange().emplace();
+}
+
+void Os2EndNameChange()
+{
+    std::lock_guard<std::mutex> g(os2fs::gFailureLock);
+    os2fs::TestChange().reset();
 }

@@ -255,4 +255,73 @@ TEST_F(ThreadsTest, ANameMadeOnOneThreadIsFoundAtOnceUnderAnyCase)
     EXPECT_EQ(files, 300 + kMade);
 }
 
+// Threads make names in one directory while another lists it and looks every
+// name it lists up under another case: a change noted by one thread must not make a
+// kept listing current that lacks a name the other has made but not yet noted.
+TEST_F(ThreadsTest, NamesMadeOnSeveralThreadsInOneDirectoryAreFoundAsSoonAsTheyAreListed)
+{
+    constexpr int kMade = 300, kMakers = 4;
+    fs::create_directories(c / "two");
+    for (int i = 0; i < 50; ++i) std::ofstream(c / "two" / ("old" + std::to_string(i))).put('o');
+    std::atomic<int> makersDone{0};
+    Problems problems;
+    auto maker = [&](int m) {
+        for (int i = 0; i < kMade; ++i) {
+            const std::string name = "C:\\two\\M" + std::to_string(m) + "_" + std::to_string(i);
+            if (const APIRET rc = WriteNew(name, "x")) problems.Add(name + ": " + std::to_string(rc));
+        }
+        ++makersDone;
+    };
+    auto looker = [&] {
+        while (makersDone.load() < kMakers) {
+            for (const std::string& name : List("C:\\two\\M*")) {
+                FileStatus st;
+                if (const APIRET rc = DosQPathInfo("C:\\TWO\\" + Lower(name), 1, st); rc != NO_ERROR)
+                    problems.Add(Lower(name) + " listed, then looked up with " + std::to_string(rc));
+            }
+        }
+    };
+    {
+        Watchdog dog(std::chrono::seconds(120));
+        std::thread looking(looker);
+        std::vector<std::thread> makers;
+        for (int m = 0; m < kMakers; ++m) makers.emplace_back(maker, m);
+        for (std::thread& t : makers) t.join();
+        looking.join();
+    }
+    EXPECT_EQ(problems.Text(), "");
+}
+
+// The same made certain: a name made on the host while a change is under way (as on
+// another thread), then a file deleted through the layer in that directory (named as
+// just written, so without a look at the directory). The layer's note sees the
+// directory's new status, which counts the other name too, and must not make the kept
+// listing current without it.
+TEST_F(ThreadsTest, ANoteWhileAnotherChangeIsUnderWayDoesNotHideThatChange)
+{
+    Os2SetListingCacheBounds(1, 0);  // listings kept as hashes of the names
+    struct Restore {
+        ~Restore()
+        {
+            Os2EndNameChange();
+            Os2SetListingCacheBounds(0, 0);
+        }
+    } restore;
+    fs::create_directories(c / "pair");
+    for (int i = 0; i < 20; ++i) std::ofstream(c / "pair" / ("old" + std::to_string(i))).put('o');
+    ASSERT_EQ(WriteNew("C:\\pair\\Mine.txt", "mine"), NO_ERROR);
+    FileStatus st;
+    // The directory's listing is read and kept by a lookup under another case.
+    ASSERT_EQ(DosQPathInfo("C:\\PAIR\\NOPE", 1, st), ERROR_FILE_NOT_FOUND);
+    ASSERT_GT(Os2ListingCacheBytes(), 0u);
+    Os2BeginNameChange();
+    Write(c / "pair" / "Other.txt", "other");
+    const APIRET deleted = DosDelete("C:\\pair\\Mine.txt");
+    const APIRET other = DosQPathInfo("C:\\PAIR\\OTHER.TXT", 1, st);
+    Os2EndNameChange();
+    EXPECT_EQ(deleted, NO_ERROR);
+    EXPECT_EQ(other, NO_ERROR);
+    EXPECT_EQ(DosQPathInfo("C:\\PAIR\\MINE.TXT", 1, st), ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
