@@ -12,11 +12,15 @@
 #include "disk/commands.h"
 #include "disk/drives.h"
 #include "fileops/confirm.h"
+#include "fileops/pathpick.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
 #include "panel/display.h"
 #include "panel/menus.h"
+#include "tree/commands.h"
 #include "tree/menus.h"
+#include "tree/tree.h"
+#include "tree/view.h"
 #include "ui/box.h"
 #include "ui/menu.h"
 #include "viewer/menus.h"
@@ -50,6 +54,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         PanelCommands(),
         DiskCommands(),
         FileopsCommands(),
+        TreeCommands(),
         AppCommands(),
     };
     return Tables;
@@ -68,6 +73,8 @@ void JoinSubsystems()
     SetOutOfMemoryHandler(ShowOutOfMemory);
     SetMissingTextHandler(ShowMissingText);
     SetConfigUnreadableHandler(ShowConfigUnreadable);
+    SetTreeDirectoryPicker(ChooseTreeDirectory);
+    SetDriveTreeForgetter(ForgetTree);
 }
 
 void ResetProgram()
@@ -78,4 +85,5 @@ void ResetProgram()
     ForgetStatusPanel();
     ResetDisk();
     ResetFileops();
+    ResetTree();
 }
