@@ -311,14 +311,21 @@ KeyCode FetchKey()
 // ---- Checks and changes of directory ------------------------------------------------------
 
 // Whether the cursor's directory is still there; if not, message 2111 and the node
-// leaves the tree with its subtree.
+// leaves the tree with its subtree. A check that cannot tell (a path too long for the
+// system, a drive not ready) shows its error and changes nothing.
 bool VerifyCursorNode(std::uint16_t drive)
 {
     DirNode* c = TreeCursor;
     if (!c) return false;
     FileStatus st;
-    const APIRET rc = DosQPathInfo(DrivePath(c), 1, st);
+    const std::string path = DrivePath(c);
+    const APIRET rc = DosQPathInfo(path, 1, st);
     if (rc == NO_ERROR && (st.attrFile & FILE_DIRECTORY)) return true;
+    FullRedraw = true;
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) {
+        ErrorBox(static_cast<int>(rc), path.c_str(), 0);
+        return false;
+    }
     ShowProgramMessage(MSG_DIRECTORY_INVALID, "", 0);
     if (c->parent) {
         DirNode* next = UnlinkNode(c);
@@ -326,7 +333,6 @@ bool VerifyCursorNode(std::uint16_t drive)
         TreeCursor = next;
         TreeDrives[drive].dirCount = RecountTree(RootOfDrive(drive));
     }
-    FullRedraw = true;
     return false;
 }
 
