@@ -57,6 +57,11 @@ std::string ShortNodeName(std::string_view name)
     return std::string(name.substr(0, 8)) + " ...";
 }
 
+std::string WholeNumber(std::uint64_t value, int width)
+{
+    return Padded(value, static_cast<std::size_t>(width));
+}
+
 TreeGeometry ScreenGeometry()
 {
     TreeGeometry g;

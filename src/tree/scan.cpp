@@ -12,6 +12,7 @@
 #include "panel/entries.h"
 #include "panel/state.h"
 #include "tree/tree.h"
+#include "tree/view_internal.h"
 #include "ui/box.h"
 #include "ui/progress.h"
 
@@ -26,7 +27,7 @@ int CounterColumn = 0;
 void ShowCounter()
 {
     if (!ProgressWindow) return;
-    const std::string digits = FormatNumber(ScanCounter, 5, NumPlain);
+    const std::string digits = WholeNumber(ScanCounter, 5);
     WinPutStr(ProgressWindow, digits, CounterRow, CounterColumn, AttrWindow);
 }
 

@@ -140,18 +140,18 @@ void DrawStatusLine(std::uint16_t drive, DirNode* root)
         std::string text;
         bool label;
     };
-    const std::string count = FormatNumber(ds.dirCount, 5, NumPlain);
+    const std::string count = WholeNumber(ds.dirCount, 5);
     const std::string free = ds.freeKB == TreeDriveState::FreeUnknown ? std::string("        ?")
-                                                                       : FormatNumber(ds.freeKB, 9, NumPlain);
+                                                                       : WholeNumber(ds.freeKB, 9);
     std::string label = Drives[drive].volumeLabel.substr(0, 11);
     label.resize(11, ' ');
-    std::vector<Piece> left = {{root->name, false}, {" Vol: ", true},  {label, false},   {"  Count: ", true},
-                               {count, false},      {"  Free(KB): ", true}, {free, false}};
+    std::vector<Piece> left = {{root->name, false}, {" Vol: ", true},       {label, false}, {" Count: ", true},
+                               {count, false},      {" Free(KB): ", true}, {free, false}};
     std::size_t width = 0;
     for (const Piece& p : left) width += p.text.size();
     std::string mode = ModeNames[TreeSizeMode % 4];
     // Figures of a very large drive take the room of the label first.
-    const bool withLabel = width + 2 + 6 + mode.size() <= 80;
+    const bool withLabel = width + 1 + 6 + mode.size() <= 80;
     const std::size_t modeWidth = (withLabel ? 6 : 0) + mode.size();
 
     const std::uint8_t old = SetAttr(AttrPanel);
@@ -764,6 +764,8 @@ int TreeView(std::uint16_t& drive)
     ScreenCopy screen;
     ViewResult = 0;
     ClearRect(1, 0, 24, 79, AttrPanel);
+    // The bars are drawn afresh even when the last mode shown was this one.
+    MenuBarNormalClearKeys();
     for (;;) {
         if (ScanTree(drive, "\\") != 0) break;
         DirNode* root = RootOfDrive(drive);
@@ -783,6 +785,7 @@ int TreeView(std::uint16_t& drive)
         if (action == TREE_KEY_LEAVE) break;
     }
     screen.Restore();
+    MenuBarNormal();  // the bars on the screen now are the caller's
     return ViewResult;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tree/tree.h"
@@ -52,6 +53,8 @@ void RenderTreeLine(const DirNode* head, const TreeGeometry& g, std::vector<Tree
 
 // The size the current mode shows for node.
 std::uint64_t SelectedSize(const DirNode* node);
+// value right-aligned in at least width digits, every digit shown however many.
+std::string WholeNumber(std::uint64_t value, int width);
 // Attributes of the roles on screen.
 std::uint8_t TreeRoleAttr(std::uint8_t role);
 

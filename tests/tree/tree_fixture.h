@@ -129,7 +129,11 @@ inline std::string Slurp(const fs::path& p)
     return ss.str();
 }
 
-inline bool IsRoot() { return Sh("id -u") == "0\n"; }
+inline bool IsRoot()
+{
+    static const bool root = Sh("id -u") == "0\n";
+    return root;
+}
 
 // Root passes every permission check, so the refusals a user meets are shown by
 // running the current test once more as the user "nobody". "" when it passed,
@@ -170,7 +174,7 @@ protected:
     }
     void TearDown() override
     {
-        Finish();
+        Stop();
         ResetTree();
         Os2ClearFailures();
         vterm::Uninstall();
@@ -178,8 +182,9 @@ protected:
         fs::current_path("/");
         Os2ReloadDriveTable();
         std::error_code ec;
+        // What a test shut it opens again; root needs no permission to remove it.
         for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+             !IsRoot() && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
             if (it.depth() > 100) it.disable_recursion_pending();
         }
@@ -225,6 +230,15 @@ protected:
     void Finish()
     {
         if (thread_.joinable()) thread_.join();
+    }
+    // A test that failed half-way leaves the program in a box or a view: Esc until it ends.
+    void Stop()
+    {
+        for (int i = 0; i < 50 && thread_.joinable() && !done_; ++i) {
+            testsupport::Type(KEY_ESC);
+            testsupport::WaitFor([this] { return done_.load(); }, 200);
+        }
+        Finish();
     }
     bool Shows(const std::string& text) const { return vterm::Screen().find(text) != std::string::npos; }
 
