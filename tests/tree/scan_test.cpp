@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/shared.h"
+#include "disk/drives.h"
 #include "ui/progress.h"
 
 namespace {
@@ -219,6 +220,15 @@ TEST_F(TreeScan, APartialScanHoldsThePathChainAndTheWholeSubtree)
     EXPECT_EQ(RecountTree(root), 5u);
     EXPECT_EQ(root->pathOnly, 0);
     EXPECT_NE(LookUpPath(root, "\\A\\other"), nullptr);
+}
+
+TEST_F(TreeScan, WhatChangesADriveForgetsItsTree)
+{
+    fs::create_directories(C() / "a");
+    ASSERT_NE(Scan(), nullptr);
+    ForgetDriveTree(3);  // as a quick format or a detach asks (installed by JoinSubsystems)
+    EXPECT_EQ(TreeDrives[3].treeRoot, nullptr);
+    EXPECT_EQ(TreeDrives[3].dirCount, 0u);
 }
 
 TEST_F(TreeScan, ADriveWithOnlyFilesIsOneNode)

@@ -264,6 +264,16 @@ TEST_F(TreeViewTest, ScreenStatusLineAndIndicators)
     EXPECT_NE(ScreenRow(22).find("Mode: EAs related to Dir."), std::string::npos);
     Key(KEY_F2);
     EXPECT_NE(ScreenRow(22).find("Mode: Standard"), std::string::npos);
+    // Ctrl+F: the limit in units of 1000 bytes; Esc keeps the one there is.
+    Key(KEY_CTRL_F);
+    ASSERT_TRUE(Shows("Size Limit (KB)"));
+    Key('2');
+    Key(KEY_ENTER);
+    EXPECT_EQ(TreeSizeLimit, 2000u);
+    Key(KEY_CTRL_F);
+    Key('7');
+    Key(KEY_ESC);
+    EXPECT_EQ(TreeSizeLimit, 2000u);
     Leave();
     EXPECT_EQ(result_, 0);
 }
