@@ -1,6 +1,7 @@
 // Reading a full directory (32,000 entries) and drawing its first page, and the re-read
 // that keeps 10,000 marks, on the virtual terminal with a temporary directory as drive
-// X:. The goal is under 100 ms for each.
+// X:. The goal is under 100 ms for each. `ls -lU` of the same directory runs beside
+// them as the anchor: it asks the same of each entry (its status and its xattrs).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -28,7 +29,8 @@ public:
     {
         std::random_device seed;
         root_ = fs::temp_directory_path() / ("kyp-bench-" + std::to_string(seed()));
-        fs::create_directories(root_ / "D");
+        dir_ = root_ / "D";
+        fs::create_directories(dir_);
         std::mt19937 random(2180);
         static const char* const Extensions[] = {"", ".TXT", ".C", ".H", ".EXE", ".INI"};
         for (int i = 0; i < Files; ++i) {
@@ -49,6 +51,8 @@ public:
         SetupColors(false);
         InitEventQueues();
     }
+    const fs::path& Directory() const { return dir_; }
+
     ~Fixture()
     {
         vterm::Uninstall();
@@ -58,6 +62,7 @@ public:
 
 private:
     fs::path root_;
+    fs::path dir_;
 };
 
 Fixture& TheFixture()
@@ -99,9 +104,28 @@ void BM_RereadKeepMarks(benchmark::State& state)
     FreeEntryArray(entries);
 }
 
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return q + "'";
+}
+
+void BM_LsLU(benchmark::State& state)
+{
+    const std::string command = "ls -lU --color=never " + Quote(TheFixture().Directory().string()) + " >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ls failed");
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadDirectoryAndDrawFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RereadKeepMarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LsLU)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

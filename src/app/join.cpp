@@ -11,19 +11,30 @@
 #include "console/console.h"
 #include "disk/commands.h"
 #include "disk/drives.h"
+#include "ea/commands.h"
+#include "ea/ea.h"
+#include "ea/viewer.h"
 #include "fileops/confirm.h"
 #include "fileops/pathpick.h"
+#include "find/commands.h"
+#include "find/find.h"
+#include "help/help.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
 #include "panel/display.h"
 #include "panel/menus.h"
+#include "programs/commands.h"
+#include "programs/exec.h"
 #include "tree/commands.h"
+#include "tree/hooks.h"
 #include "tree/menus.h"
 #include "tree/tree.h"
 #include "tree/view.h"
 #include "ui/box.h"
 #include "ui/menu.h"
+#include "viewer/commands.h"
 #include "viewer/menus.h"
+#include "viewer/view.h"
 
 namespace {
 
@@ -53,7 +64,12 @@ std::span<const CommandTable> FilePanelCommandTables()
     static const CommandTable Tables[] = {
         PanelCommands(),
         DiskCommands(),
+        EaCommands(),
         FileopsCommands(),
+        HelpCommands(),
+        ViewerCommands(),
+        FindCommands(),
+        ProgramCommands(),
         TreeCommands(),
         AppCommands(),
     };
@@ -75,6 +91,9 @@ void JoinSubsystems()
     SetConfigUnreadableHandler(ShowConfigUnreadable);
     SetTreeDirectoryPicker(ChooseTreeDirectory);
     SetDriveTreeForgetter(ForgetTree);
+    SetTreeEaViewer(ShowEAs);
+    SetTreeShell(RunShell);
+    SetTreeHelp([] { ShowHelp(HELP_TOPIC_TREE); });
 }
 
 void ResetProgram()
@@ -84,6 +103,10 @@ void ResetProgram()
     ResetPanel();
     ForgetStatusPanel();
     ResetDisk();
+    ResetEa();
     ResetFileops();
+    ResetViewer();
+    ResetPrograms();
+    ResetFind();
     ResetTree();
 }

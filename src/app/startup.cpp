@@ -73,7 +73,7 @@ void ExitListHandler(std::uint16_t)
 void Shutdown()
 {
     ShowCursor(false);
-    Running = 0;
+    StopWorkers();
     DosSleep(150);
     ShowMessage("Cancel KYP/2 ...", AttrNotice, 0, 0);
     VioFlush();

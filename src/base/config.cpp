@@ -226,7 +226,7 @@ const ConfigKey ConfigKeys[] = {
     {"Misc", "SwapPath", 80, "directory of the swap file", "X:\\OS2\\SYSTEM of the boot drive X"},
     {"FileView", "BufferSize", 20, "viewer read buffer, 2048 to 32000 bytes", "32000"},
     {"Refresh", "DiskSpace", 21, "disk space monitor cycle in seconds", "5"},
-    {"Editor", "", 32, "line 1: external editor command", "KYPEDIT, else E.EXE /PM"},
+    {"Editor", "", 261, "line 1: external editor command", "KYPEDIT, else E.EXE /PM"},
     {"Ext", "", 300, "extension = program,text before,text after", "no association"},
     {"PathList", "", 300, "lines 1 to 50: directories of the path list", "empty path list"},
     {"Nicknames", "", 0, "nickname = remote resource", "no nickname"},
@@ -287,7 +287,7 @@ std::uint16_t ConfigDiskSpaceCycle()
 std::string ConfigEditorLine()
 {
     std::string value;
-    GetConfigValue(ConfigText, "Editor", "", value, 32, 1);
+    GetConfigValue(ConfigText, "Editor", "", value, 261, 1);
     return value;
 }
 

@@ -91,7 +91,7 @@ std::uint16_t ConfigViewBufferSize();
 // "DiskSpace" of "Refresh" (read as text of up to 20 characters): seconds between
 // refreshes of the disk space monitor; 5 when absent or empty, at least 1.
 std::uint16_t ConfigDiskSpaceCycle();
-// Line 1 of "Editor" (up to 31 characters); empty when there is none.
+// Line 1 of "Editor" (up to 260 characters: a path with arguments); empty when there is none.
 std::string ConfigEditorLine();
 // The association of an extension in "Ext" (up to 299 characters); empty when none.
 std::string ConfigExtension(const char* extension);

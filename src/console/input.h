@@ -213,3 +213,6 @@ void SetTypematic();
 // threads hold at the top of their next round, so that none reads the terminal or draws.
 void SuspendWorkers();
 void ResumeWorkers();
+// The end of the run: every worker stops at its next round and none is left to be
+// suspended or resumed.
+void StopWorkers();

@@ -22,6 +22,23 @@ namespace {
 constexpr std::size_t kStackSize = 4096;
 
 HMOU MouHandle = 0;
+
+// Each time the workers start after they were stopped, a new run begins: a worker of an
+// earlier run that has not yet seen Running cleared (it was asleep) ends instead of
+// going on beside the new workers.
+std::atomic<std::uint32_t> RunGeneration{0};
+
+void BeginRun()
+{
+    if (Running.exchange(1) == 0) {
+        ++RunGeneration;
+        // The workers of the run before are ending: none of them is to be suspended,
+        // resumed or waited for any more.
+        KbdThreadId = DateTimeThreadId = MouEventThreadId = MouPaintThreadId = 0;
+    }
+}
+
+bool StillRunning(std::uint32_t run) { return Running && RunGeneration == run; }
 // The software pointer is on the screen only while MouPaintThread runs; without it
 // HidePointer has nothing to put back.
 std::atomic<bool> PointerPainted{false};
@@ -150,9 +167,10 @@ void ChangeMouseSpeed(KeyCode key)
 
 void KbdThread()
 {
+    const std::uint32_t run = RunGeneration;
     bool altX = false;
     bool queueWasFull = false;
-    while (Running && !altX) {
+    while (StillRunning(run) && !altX) {
         // Keys left waiting for room in the queue are taken again soon: the main thread
         // empties it within a few milliseconds.
         if (queueWasFull) {
@@ -174,7 +192,7 @@ void KbdThread()
         // Every key that waits is taken in the same round, as far as the queue has room;
         // the pause above applies only when none waits.
         queueWasFull = false;
-        while (Running && !altX) {
+        while (StillRunning(run) && !altX) {
             if (!KeyQueueHasRoom()) {
                 queueWasFull = true;
                 break;
@@ -199,8 +217,9 @@ void KbdThread()
 
 void MouEventThread()
 {
+    const std::uint32_t run = RunGeneration;
     ResetClickState();
-    while (Running) {
+    while (StillRunning(run)) {
         DosSemRequest(SemMousePaint, SEM_INDEFINITE_WAIT);
         MouQueInfo queue;
         if (MouGetNumQueEl(queue, MouHandle) == NO_ERROR && queue.cEvents > 0) {
@@ -227,6 +246,7 @@ void MouEventThread()
 
 void MouPaintThread()
 {
+    const std::uint32_t run = RunGeneration;
     DosSemRequest(SemMousePaint, SEM_INDEFINITE_WAIT);
     MouSetPtrPos(PtrLoc{1, 0}, MouHandle);
     PtrLoc pos;
@@ -238,7 +258,7 @@ void MouPaintThread()
     PointerPainted = true;
     DosSemClear(SemMousePaint);
 
-    while (Running) {
+    while (StillRunning(run)) {
         DosSemRequest(SemMousePaint, SEM_INDEFINITE_WAIT);
         MouGetPtrPos(pos, MouHandle);
         const int oldRow = PointerRow, oldCol = PointerCol;
@@ -281,7 +301,8 @@ void ClockTick()
 
 void DateTimeThread()
 {
-    while (Running) {
+    const std::uint32_t run = RunGeneration;
+    while (StillRunning(run)) {
         CountDown(KbdActivity);
         CountDown(MouActivity);
         ClockTick();
@@ -294,7 +315,7 @@ void DateTimeThread()
 APIRET StartDateTimeThread()
 {
     EnsureEventQueues();
-    Running = 1;
+    BeginRun();
     TID tid = 0;
     const APIRET rc = DosCreateThread(DateTimeThread, tid, kStackSize);
     if (rc == NO_ERROR) DateTimeThreadId = tid;
@@ -304,7 +325,7 @@ APIRET StartDateTimeThread()
 APIRET StartKbdThread()
 {
     EnsureEventQueues();
-    Running = 1;
+    BeginRun();
     TID tid = 0;
     const APIRET rc = DosCreateThread(KbdThread, tid, kStackSize);
     if (rc != NO_ERROR) return rc;
@@ -337,7 +358,7 @@ APIRET SetupMouse(int rowScale, int colScale)
 
     MouFlushQue(MouHandle);
     DosSemClear(SemMousePaint);
-    Running = 1;
+    BeginRun();
 
     // Only a full-screen session needs a pointer of its own; in a window the system
     // (here: the terminal) draws it.
@@ -403,3 +424,8 @@ void ResumeWorkers()
             DosResumeThread(tid);
 }
 
+void StopWorkers()
+{
+    Running = 0;
+    KbdThreadId = DateTimeThreadId = MouEventThreadId = MouPaintThreadId = 0;
+}

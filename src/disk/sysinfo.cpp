@@ -199,3 +199,14 @@ void ShowAsciiTable()
     if (holdClock)
         DosResumeThread(DateTimeThreadId);
 }
+
+bool ShowSystemScreen(KeyCode key)
+{
+    switch (key) {
+    case KEY_ALT_A: ShowAsciiTable(); return true;
+    case KEY_CTRL_F12: ShowSystemInfo(); return true;
+    case CMD_SERVICE_LEVEL: ShowVersion(); return true;
+    case CMD_ABOUT: ShowAbout(); return true;
+    default: return false;
+    }
+}

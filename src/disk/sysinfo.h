@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/keys.h"
+
 // The program's service level, shown with its title.
 inline constexpr const char* ServiceLevel = "A4055";
 
@@ -20,6 +22,10 @@ void ShowAbout();
 // hexadecimal, until Esc. Opens in decimal; the clock is held while it shows, the
 // screen is put back afterwards.
 void ShowAsciiTable();
+// The keys of these screens as every mode has them (Alt+A, Ctrl+F12 and the Help
+// menu's Service Level and About): shows the screen and returns true; any other key
+// false.
+bool ShowSystemScreen(KeyCode key);
 
 // ---- The texts, for the boxes and their tests ---------------------------------------
 

@@ -70,6 +70,15 @@ APIRET DosFindFirst(const std::string& pattern, HDIR& hdir, std::uint16_t attr,
                     FileFindBuf& buf, std::uint16_t& count);
 APIRET DosFindNext(HDIR hdir, FileFindBuf& buf, std::uint16_t& count);
 APIRET DosFindClose(HDIR hdir);
+// A whole search in one call: found holds exactly the records DosFindFirst2 and then
+// DosFindNext would give, one by one, for the same pattern, attr and level, in their
+// order (mangled names are registered as those calls register them). It is faster
+// for a large directory: the directory is read in large pieces and its entries are
+// looked at by a few threads side by side, joined before the call returns. Errors are
+// those of DosFindFirst2 (18 when nothing matches); when reading the directory fails
+// part-way, found holds the records read before and the call gives the error.
+APIRET DosFindAll(const std::string& pattern, std::uint16_t attr, std::uint16_t level,
+                  std::vector<FileFindBuf>& found);
 
 // ---- Tree walks ---------------------------------------------------------------
 
@@ -377,6 +386,7 @@ enum : std::uint16_t {
 APIRET DosSearchPath(std::uint16_t control, const std::string& pathRef, const std::string& name,
                      std::string& result);
 // When DPATH is not set, sets it to the user's and the system's configuration folders
-// and the installed data folder (host directories separated by ':'). The layer calls
-// it on first use; calling it again changes nothing.
+// and the installed data folders: the install prefix's share/kyp2, then the share/kyp2
+// beside the program's own bin/ when that is another (host directories separated by
+// ':'). The layer calls it on first use; calling it again changes nothing.
 void DosSetDefaultDPath();

@@ -15,6 +15,12 @@
 
 using namespace os2fs;
 
+// The data folder of the install prefix (CMakeLists.txt); none in a build that
+// does not name one.
+#ifndef KYP_DATA_DIR
+#define KYP_DATA_DIR ""
+#endif
+
 namespace {
 
 bool IsDrivePath(std::string_view s)
@@ -72,7 +78,11 @@ void DosSetDefaultDPath()
     else if (home && *home) value = std::string(home) + "/.config/kyp2";
     if (!value.empty()) value += ':';
     value += "/etc/kyp2";
-    // The installed data folder: <prefix>/share/kyp2 beside <prefix>/bin/kyp2.
+    // The installed data folder: the one of the install prefix the program was built
+    // for, then <dir>/share/kyp2 beside <dir>/bin/kyp2 for an installation that was
+    // put elsewhere (installed with another prefix, or a staged one started in place).
+    const std::string installed = KYP_DATA_DIR;
+    if (!installed.empty()) value += ':' + installed;
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
@@ -81,8 +91,8 @@ void DosSetDefaultDPath()
             const std::size_t slash = prefix.rfind('/');
             prefix = slash == std::string::npos || slash == 0 ? std::string("/") : prefix.substr(0, slash);
         }
-        value += ':';
-        value += prefix == "/" ? std::string("/share/kyp2") : prefix + "/share/kyp2";
+        const std::string beside = prefix == "/" ? std::string("/share/kyp2") : prefix + "/share/kyp2";
+        if (beside != installed) value += ':' + beside;
     }
     ::setenv("DPATH", value.c_str(), 0);
 }

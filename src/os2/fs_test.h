@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "os2/os2def.h"
@@ -25,3 +26,7 @@ void Os2DisableCopyRange(bool disable);
 // empties the cache. And the bytes it holds now.
 void Os2SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes);
 std::size_t Os2ListingCacheBytes();
+// DosFindAll runs pause (on the caller's thread) after reading the directory and
+// before looking at its entries, so that a test can change the directory right
+// there; an empty function ends it.
+void Os2SetListingPause(std::function<void()> pause);

@@ -877,3 +877,19 @@ void VioEnterProgramScreen()
 {
     os2term::RendererEnter();
 }
+
+APIRET VioWrtTTYUser(const std::string& text)
+{
+    if (os2term::RendererShown())
+        return ERROR_NOT_SUPPORTED;
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte == '\r' || byte == '\n')
+            out.push_back(c);
+        else
+            AppendUtf8(out, CodePageToUnicode(byte));
+    }
+    os2term::WriteDirect(out);
+    return NO_ERROR;
+}

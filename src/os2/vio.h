@@ -78,3 +78,7 @@ void VioFlush();
 // repaints everything.
 void VioShowUserScreen();
 void VioEnterProgramScreen();
+// Writes text (code page bytes; CR and LF as on a teletype) at the cursor of the
+// user's screen while it is shown, e.g. a line above a command processor that runs
+// there. 0; 50 while the program's own screen is shown (the cell buffer has its calls).
+APIRET VioWrtTTYUser(const std::string& text);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "console/screen.h"
 #include "base/memory.h"
@@ -117,43 +118,34 @@ void FillEntry(FileEntry& e, const FileFindBuf& found)
 
 int FindEntries(EntryArray& entries, const std::string& fileMask, const std::string& dirMask)
 {
-    HDIR dir = HDIR_CREATE;
-    FileFindBuf found;
-    std::uint16_t wanted = 1;
-    APIRET rc = DosFindFirst2("*", dir, SearchAttributes, found, wanted, InfoLevelEaSize);
-    const bool opened = rc == NO_ERROR;
-    ReportSearchError(rc);
+    std::vector<FileFindBuf> found;
+    // Records read before an error come too: they are shown with the error box.
+    ReportSearchError(DosFindAll("*", SearchAttributes, InfoLevelEaSize, found));
 
-    if (rc == NO_ERROR && found.achName == ".") {
-        wanted = 1;
-        rc = DosFindNext(dir, found, wanted);
-        ReportSearchError(rc);
+    std::size_t next = 0;
+    if (next < found.size() && found[next].achName == ".") {
+        ++next;
     }
-    if (rc == NO_ERROR && found.achName == "..") {
+    if (next < found.size() && found[next].achName == "..") {
         // Some file systems report ".." in a root too; there it stands for the root itself.
         std::string current;
         if (DosQCurDir(0, current) == NO_ERROR && current.empty()) {
-            found.achName.assign(1, '.');
+            found[next].achName.assign(1, '.');
         }
     }
 
     int n = 0;
-    while (rc == NO_ERROR && n < MaxEntries) {
-        const std::string& mask = (found.attrFile & FILE_DIRECTORY) ? dirMask : fileMask;
-        if (MatchMask(found.achName, mask)) {
+    for (; next < found.size() && n < MaxEntries; ++next) {
+        const FileFindBuf& f = found[next];
+        const std::string& mask = (f.attrFile & FILE_DIRECTORY) ? dirMask : fileMask;
+        if (MatchMask(f.achName, mask)) {
             ++n;
             // The slot after the entry exists too: it stays empty and ends the list.
             entries.Reserve(n + 1);
             FileEntry& e = entries[n];
-            FillEntry(e, found);
-            SetEntryName(entries, found.achName, n);
+            FillEntry(e, f);
+            SetEntryName(entries, f.achName, n);
         }
-        wanted = 1;
-        rc = DosFindNext(dir, found, wanted);
-        ReportSearchError(rc);
-    }
-    if (opened) {
-        DosFindClose(dir);
     }
     return n;
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::uint16_t DEFAULT_MAX_ROWS = 16000;
+constexpr std::int32_t DEFAULT_MAX_ROWS = 16000;
 constexpr std::uint16_t DEFAULT_LINE_BUFFER = 1024;
 constexpr std::size_t SEARCH_TEXT_LENGTH = 40;
 constexpr std::size_t PRINT_NAME_LENGTH = 260;
@@ -136,8 +136,10 @@ void EnsureBuffers(ListTable& l)
 {
     if (l.maxRows == 0) l.maxRows = DEFAULT_MAX_ROWS;
     if (l.lineBufferSize == 0) l.lineBufferSize = DEFAULT_LINE_BUFFER;
-    if (l.rows.size() < l.maxRows) l.rows.resize(l.maxRows, nullptr);
-    if ((l.options & LO_MARKS) && l.marks.size() < l.maxRows) l.marks.resize(l.maxRows, 0);
+    if (l.maxRows < 0) l.maxRows = 0;
+    const auto capacity = static_cast<std::size_t>(l.maxRows);
+    if (l.rows.size() < capacity) l.rows.resize(capacity, nullptr);
+    if ((l.options & LO_MARKS) && l.marks.size() < capacity) l.marks.resize(capacity, 0);
     if (l.lineBuffer.size() < l.lineBufferSize) l.lineBuffer.assign(l.lineBufferSize, ' ');
 }
 
@@ -206,12 +208,12 @@ void ClampPage(ListTable& l)
     if (l.rowCount == 0) {
         l.top = l.current = 0;
     } else {
-        l.current = static_cast<std::int16_t>(std::clamp<int>(l.current, 0, l.rowCount - 1));
+        l.current = std::clamp<std::int32_t>(l.current, 0, l.rowCount - 1);
         if (l.top > l.current) l.top = l.current;
-        if (visible > 0 && l.current >= l.top + visible) l.top = static_cast<std::int16_t>(l.current - visible + 1);
+        if (visible > 0 && l.current >= l.top + visible) l.top = l.current - visible + 1;
         if (l.top < 0) l.top = 0;
     }
-    l.bottom = static_cast<std::int16_t>(l.top + std::max(1, visible) - 1);
+    l.bottom = l.top + std::max(1, visible) - 1;
 }
 
 void DeriveGeometry(ListTable& l)
@@ -516,7 +518,7 @@ void Runner::Draw()
         shownTop_ = -1;
     }
     l_.hOffset = static_cast<std::int16_t>(std::clamp<int>(l_.hOffset, 0, std::max<int>(0, l_.lineWidth - 1)));
-    l_.bottom = static_cast<std::int16_t>(l_.top + std::max(1, VisibleRows(l_)) - 1);
+    l_.bottom = l_.top + std::max(1, VisibleRows(l_)) - 1;
 
     const int step = l_.top - shownTop_;
     const bool page = (l_.redraw & LR_PAGE) || shownTop_ < 0 || shownOffset_ != l_.hOffset ||
@@ -596,7 +598,7 @@ void Runner::Mouse(const MouseEvent& event, KeyCode& key)
     const int row = l_.top + (event.row - l_.listTop);
     if (row >= l_.rowCount) return;
 
-    if (!ScrollMode(l_)) l_.current = static_cast<std::int16_t>(row);
+    if (!ScrollMode(l_)) l_.current = row;
     if (l_.options & LO_MARKS) {
         if (l_.options & LO_DRAGMARK) {
             if (pressed1) {
@@ -716,8 +718,8 @@ void Runner::Act(KeyCode key)
         default: return;
         }
     }
-    l_.top = static_cast<std::int16_t>(top);
-    l_.current = static_cast<std::int16_t>(cur);
+    l_.top = top;
+    l_.current = cur;
 }
 
 void Runner::SelectRules(KeyCode& key)
@@ -737,7 +739,7 @@ void Runner::SelectRules(KeyCode& key)
     const int end = std::min<int>(l_.rowCount, l_.top + VisibleRows(l_));
     for (int row = l_.top; row < end; ++row) {
         if (KeyValueOf(l_, row) == key) {
-            l_.current = static_cast<std::int16_t>(row);
+            l_.current = row;
             l_.state = LS_LEAVE;
             return;
         }
@@ -855,8 +857,8 @@ int ListRowSlot(ListTable& list, std::size_t size, void*& out)
 {
     out = nullptr;
     EnsureBuffers(list);
-    const std::size_t index = list.rowCount;
-    if (index >= list.maxRows) return 1;
+    if (list.rowCount >= list.maxRows) return 1;
+    const auto index = static_cast<std::size_t>(list.rowCount);
     if (list.rowBlocks.size() <= index) list.rowBlocks.resize(index + 1);
     ListRowBlock& block = list.rowBlocks[index];
     const std::size_t units = (std::max<std::size_t>(size, 1) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
@@ -865,7 +867,7 @@ int ListRowSlot(ListTable& list, std::size_t size, void*& out)
         block.size = units * sizeof(std::max_align_t);
     }
     std::memset(block.data.get(), 0, block.size);
-    list.rowsAllocated = static_cast<std::uint16_t>(std::max<std::size_t>(list.rowsAllocated, index + 1));
+    list.rowsAllocated = std::max(list.rowsAllocated, list.rowCount + 1);
     out = block.data.get();
     return 0;
 }
@@ -978,7 +980,7 @@ int ListFind(ListTable& list, int newSearch)
             for (std::size_t i = 0; i < length; ++i)
                 folded[i] = upper[static_cast<unsigned char>(text[i])];
             if (folded.find(needle) == std::string::npos) continue;
-            list.current = static_cast<std::int16_t>(row);
+            list.current = row;
             if (row < list.top || row > list.bottom) {
                 list.top = list.bottom = list.current;
                 list.redraw |= LR_PAGE;
@@ -1078,10 +1080,14 @@ void ListPositionLine(ListTable& list)
 {
     char text[32];
     const int shown = list.rowCount ? list.current + 1 : 0;
-    std::snprintf(text, sizeof text, "%s%4d/%4d", ScrollMode(list) ? "Line :" : "Entry:", shown, list.rowCount);
+    const int length = std::snprintf(text, sizeof text, "%s%4d/%4d", ScrollMode(list) ? "Line :" : "Entry:", shown,
+                                     list.rowCount);
     const int row = std::min<int>(list.listBottom + 2, list.boxBottom);
     const std::uint8_t old = SetAttr(list.attrNormal);
-    PutStrAt(text, row, std::max(0, list.listRight - 14));
+    // Numbers beyond four digits widen the line to the left, so that it never runs into
+    // the frame.
+    const int wider = std::max(0, length - 15);
+    PutStrAt(text, row, std::max(0, list.listRight - 14 - wider));
     SetAttr(old);
 }
 
@@ -1165,7 +1171,7 @@ int PickList(PickDesc& desc)
     ListAddColumn(l, column);
     column->flags = CF_TEXT;
     column->title = desc.headerLines > 0 ? desc.heading : std::string();
-    l.maxRows = static_cast<std::uint16_t>(desc.maxEntries > 0 ? desc.maxEntries : PICK_DEFAULT_ENTRIES);
+    l.maxRows = desc.maxEntries > 0 ? desc.maxEntries : PICK_DEFAULT_ENTRIES;
     ListAlloc(l);
     for (const std::string& text : desc.texts) {
         void* slot = nullptr;
@@ -1190,7 +1196,7 @@ int PickList(PickDesc& desc)
     }
     l.roundHook = [](ListTable& t, KeyCode&, MouseEvent&) { ListPositionLine(t); };
     l.keyHook = desc.keyHook ? desc.keyHook : ListHook(ListStdKeys);
-    l.current = static_cast<std::int16_t>(std::max(0, desc.current - 1));
+    l.current = std::max(0, desc.current - 1);
 
     KeyCode key = 0;
     ListRun(l, key);

@@ -136,9 +136,11 @@ struct ListTable {
     std::array<ListColumn*, 256> columns{};  // display order; null after the last
     std::vector<std::uint8_t> marks;  // one per row (non-zero marked); LO_MARKS only
     std::int16_t columnCount = 0;
-    std::uint16_t maxRows = 0;        // capacity of rows and marks; default 16,000
-    std::uint16_t rowsAllocated = 0;  // rows whose slot has storage (the slots' high mark)
-    std::uint16_t rowCount = 0;       // rows in the list
+    // Row counts and positions are 32-bit: an archive's listing can hold far more rows
+    // than a 16-bit count reaches.
+    std::int32_t maxRows = 0;         // capacity of rows and marks; default 16,000
+    std::int32_t rowsAllocated = 0;   // rows whose slot has storage (the slots' high mark)
+    std::int32_t rowCount = 0;        // rows in the list
     std::uint16_t lineWidth = 0;      // width of a whole line
     std::int16_t hOffset = 0;         // horizontal scroll offset
     std::uint8_t attrNormal = 0;      // the box
@@ -155,10 +157,10 @@ struct ListTable {
                  listRight = LIST_DERIVED;
     std::uint16_t fixedWidth = 0;     // leading columns that do not scroll (CF_FIXED)
     std::uint16_t options = 0;        // LO_*
-    std::int16_t top = 0;             // first visible row
-    std::int16_t bottom = 0;          // last visible row (top + visible rows - 1)
-    std::int16_t current = 0;         // the row under the bar
-    std::int16_t previous = 0;        // the row under the bar before the last key
+    std::int32_t top = 0;             // first visible row
+    std::int32_t bottom = 0;          // last visible row (top + visible rows - 1)
+    std::int32_t current = 0;         // the row under the bar
+    std::int32_t previous = 0;        // the row under the bar before the last key
     std::uint16_t redraw = LR_ALL;    // LR_*
     ListHook roundHook;               // start of every round, before the drawing
     ListHook keyHook;                 // after a key was read and mouse handling done
@@ -208,7 +210,8 @@ void ListSetAllMarks(ListTable& list, std::uint8_t value);
 // leaves; F and N run ListFind with LO_FIND.
 void ListStdKeys(ListTable& list, KeyCode& key, MouseEvent& event);
 // "Entry:" (or "Line :" under LO_SCROLL), the current row (1-based, 0 when empty) in 4
-// characters, "/" and rowCount in 4 characters, at (listBottom + 2, listRight - 14).
+// characters, "/" and rowCount in 4 characters, at (listBottom + 2, listRight - 14);
+// numbers of five digits and more move its start left by what they add.
 void ListPositionLine(ListTable& list);
 
 // ---- Cell texts -----------------------------------------------------------------------
@@ -242,7 +245,7 @@ struct PickDesc {
     Button* keyBar = nullptr;        // null: built ("ESC", "RETURN Select", Find, "Print")
     std::int16_t width = 60;         // box width (right = left + width)
     std::int16_t height = 18;        // box height (bottom = top + height)
-    std::int16_t maxEntries = 0;     // 0 = 225; texts beyond it are not added
+    std::int32_t maxEntries = 0;     // 0 = 225; texts beyond it are not added
     std::int16_t headerLines = 0;    // rows above the list: the heading (0 or 1)
     std::int16_t footerLines = 0;    // rows below the list: the footer (0 or 1)
     std::uint8_t attr = 0;           // 0 = AttrPanel
@@ -253,7 +256,7 @@ struct PickDesc {
     std::string heading;             // title of the single text column
     std::string footer;
     ListHook keyHook;                // null: ListStdKeys
-    std::int16_t current = 1;        // item to start on (1-based)
+    std::int32_t current = 1;        // item to start on (1-based)
     std::vector<std::string> texts;  // the lines
     KeyCode lastKey = 0;             // out: the key that ended the list
 };

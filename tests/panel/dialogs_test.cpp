@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "os2/fs_test.h"
 #include "panel_screen.h"
 
 namespace {
@@ -254,6 +255,23 @@ TEST_F(DialogTest, AFullDirectoryShowsMessage2110AndItsFirstEntries)
     EXPECT_EQ(EntryName((*entries_)[2]).substr(0, 1), "F");
     EXPECT_LT(CompareEntries((*entries_)[2], (*entries_)[3]), 0);
     EXPECT_FALSE((*entries_)[MaxEntries + 1].name.has_value());
+}
+
+// A directory that cannot be read shows its error, and the list holds what was read.
+TEST_F(DialogTest, ASearchErrorShowsItsBox)
+{
+    MakeDir("E");
+    MakeFile("E/A.TXT", 1);
+    ASSERT_EQ(DosChDir("X:\\E"), NO_ERROR);
+    Os2FailNextCalls(1, ERROR_ACCESS_DENIED, "DosFindAll");
+    int count = -1;
+    Background run([this, &count] { count = ReadDirectory(*entries_, "*", "*"); });
+    ASSERT_TRUE(vterm::WaitForInput());
+    EXPECT_EQ(ScreenHas("SYS0005: Access is denied."), "SYS0005: Access is denied.");
+    QueueKey(KEY_ENTER);
+    run.Join();
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ReadDirectory(*entries_, "*", "*"), 2);
 }
 
 // Directories of Linux size are read whole and sorted; the message comes only when the

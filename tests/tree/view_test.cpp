@@ -187,6 +187,11 @@ protected:
         TreeTest::SetUp();
         for (auto* v : {&EaCalls, &ShellCalls, &HelpCalls, &DeleteCalls, &RenameCalls, &CaseCalls, &MakeCalls}) v->clear();
         DeleteResult = 0;
+        // Each test installs the routines it wants (the program joined its own).
+        SetTreeFileOps(TreeFileOps{});
+        SetTreeEaViewer(nullptr);
+        SetTreeShell(nullptr);
+        SetTreeHelp(nullptr);
     }
     void TearDown() override
     {
@@ -610,6 +615,23 @@ TEST_F(TreeViewTest, InstalledRoutinesAndWhatBecomesOfTheTree)
     Key(KEY_HOME);
     Key('D');
     EXPECT_EQ(DeleteCalls.size(), 2u);
+    Leave();
+}
+
+TEST_F(TreeViewTest, TheProgramsEaViewerShowsADirectorysEas)
+{
+    fs::create_directories(C() / "docs");
+    FeaList ea;
+    ea.list = {Fea{0, "COMMENT", {'n', 'o', 't', 'e'}}};
+    ASSERT_EQ(DosSetPathEAs("C:\\docs", ea), 0);
+    JoinSubsystems();
+    Open();
+    Key(KEY_RIGHT);
+    ASSERT_EQ(Cursor(), "docs");
+    Key('X');
+    EXPECT_TRUE(Shows("COMMENT")) << vterm::Screen();
+    Key(KEY_ESC);
+    EXPECT_EQ(Cursor(), "docs");
     Leave();
 }
 

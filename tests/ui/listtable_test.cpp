@@ -396,6 +396,31 @@ TEST_F(ListScreenTest, PickListEscChoosesNothingAndRestoresTheScreen)
     EXPECT_EQ(Trim(vterm::Text(10, 30, 13)), "under the box");
 }
 
+
+// Counts and positions beyond 16 bits: every row is held and reached, and the wider
+// position line stays inside the frame.
+TEST_F(ListScreenTest, PickListHoldsSeventyThousandRows)
+{
+    int chosen = -1;
+    Program program([&] {
+        PickDesc d;
+        d.maxEntries = 70000;
+        for (int i = 1; i <= 70001; ++i) d.texts.push_back("Text " + std::to_string(i));
+        chosen = PickList(d);
+    });
+    ASSERT_TRUE(vterm::WaitForInput());
+    EXPECT_EQ(vterm::Text(21, 53, 16), "Entry:   1/70000");
+    Step(KEY_CTRL_END);
+    EXPECT_EQ(PickBar(), "Text 70000");
+    EXPECT_EQ(vterm::Text(21, 52, 17), "Entry:70000/70000");
+    EXPECT_EQ(vterm::Char(21, 69), 0xC4);
+    EXPECT_EQ(vterm::Char(21, 70), 0xD9);
+    Step(KEY_PGUP);
+    EXPECT_EQ(PickBar(), "Text 69984");
+    Type(KEY_ENTER);
+    program.Finish();
+    EXPECT_EQ(chosen, 69984);
+}
 TEST_F(ListScreenTest, FindAndNextFindDoNotWrap)
 {
     Program program([&] {
