@@ -27,6 +27,7 @@
 #include "os2/vterm.h"
 #include "tree/tree.h"
 #include "ui/menu.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,8 @@ std::atomic<bool> Counting{false};
 std::atomic<std::int64_t> LiveRequested{0}, LiveChunks{0};
 
 namespace {
+
+using namespace bench;
 
 std::int64_t ChunkOf(std::size_t n) { return static_cast<std::int64_t>(std::max<std::size_t>(32, (n + 8 + 15) / 16 * 16)); }
 
@@ -92,31 +95,6 @@ void operator delete(void* p, std::size_t) noexcept { Give(p); }
 void operator delete[](void* p, std::size_t) noexcept { Give(p); }
 
 namespace {
-
-double Median(int runs, const std::function<void()>& setup, const std::function<void()>& run)
-{
-    std::vector<double> took;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(took.begin(), took.end());
-    return took[took.size() / 2];
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
-void Shell(const std::string& cmd)
-{
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-}
 
 }  // namespace
 
@@ -190,8 +168,8 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(TreeDrives[3].treeRoot->treeBytes));
     for (std::uint16_t threads : {std::uint16_t{0}, std::uint16_t{1}}) {
         SetScanThreads(threads);
-        const double duTime = Median(7, [] {}, [&] { Shell(du); });
-        const double scanTime = Median(7, [] { ForgetTree(3); }, [] { ScanTree(3, "\\"); });
+        const double duTime = MedianSeconds(7, [] {}, [&] { Shell(du); });
+        const double scanTime = MedianSeconds(7, [] { ForgetTree(3); }, [] { ScanTree(3, "\\"); });
         std::printf("  ScanTree of \"\\\", %-28s %7.1f ms, du -s %7.1f ms: %.3f times\n",
                     threads ? "one worker" : "one worker per processor", scanTime * 1e3, duTime * 1e3,
                     scanTime / duTime);
@@ -220,8 +198,8 @@ int main(int argc, char** argv)
     const std::string duWide = "du -s " + Quote(wide.string()) + " >/dev/null";
     Shell(duWide);
     DosSelectDisk(4);
-    const double wideDu = Median(7, [] {}, [&] { Shell(duWide); });
-    const double wideScan = Median(7, [] { ForgetTree(4); }, [] { ScanTree(4, "\\"); });
+    const double wideDu = MedianSeconds(7, [] {}, [&] { Shell(duWide); });
+    const double wideScan = MedianSeconds(7, [] { ForgetTree(4); }, [] { ScanTree(4, "\\"); });
     std::printf("wide: %u directories (expected %d): %.1f ms, du -s %.1f ms: %.3f times\n", TreeDrives[4].dirCount,
                 wideTop * (wideSub + 1) + 1, wideScan * 1e3, wideDu * 1e3, wideScan / wideDu);
 
