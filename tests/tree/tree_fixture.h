@@ -27,6 +27,7 @@
 #include "tree/tree.h"
 #include "tree/view.h"
 #include "ui/menu.h"
+#include "support/shell_support.h"
 
 // The program keeps what it allocates at start-up until the process ends.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
@@ -35,6 +36,10 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 }
 
 namespace treetest {
+
+using shelltest::HaveTool;
+using shelltest::Quote;
+using shelltest::Sh;
 
 namespace fs = std::filesystem;
 
@@ -91,29 +96,7 @@ inline std::string Describe(const DirNode* root)
     return out;
 }
 
-inline std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
 // Output of a shell command whose arguments the test quoted.
-inline std::string Sh(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = popen(("(" + cmd + ") 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-inline bool HaveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 inline void WriteFile(const fs::path& p, const std::string& bytes)
 {
