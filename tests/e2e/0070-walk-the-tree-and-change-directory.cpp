@@ -23,15 +23,8 @@ protected:
         std::ofstream(c / "projects" / "kyp" / "src" / "main.cpp") << std::string(1500, 'x');
         std::ofstream(c / "readme.txt") << "hello\n";
     }
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
-    bool RowStartsWith(int row, const std::string& text)
-    {
-        return e2e::WaitUntil([&] { return Row(row).compare(0, text.size(), text) == 0; });
-    }
+    std::string Row(int row) { return session_.Row(row); }
+    bool RowStartsWith(int row, const std::string& text) { return session_.WaitRowStartsWith(row, text); }
     bool RowHas(int row, const std::string& text)
     {
         return e2e::WaitUntil([&] { return Row(row).find(text) != std::string::npos; });
