@@ -16,26 +16,13 @@
 #include <vector>
 
 #include "viewer/archive.h"
+#include "bench_support.h"
 
 namespace {
 
+using namespace bench;
+
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-bool Shell(const std::string& command)
-{
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        return false;
-    }
-    return true;
-}
 
 // One listing as the listing screen builds it; the number of lines.
 std::size_t ListWithReaders(const std::string& path)
@@ -62,20 +49,6 @@ std::size_t ListWithReaders(const std::string& path)
     }
     std::fclose(file);
     return lines.size();
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -22,41 +22,15 @@
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
 #include "viewer/commands.h"
+#include "bench_support.h"
 
 namespace {
+
+using namespace bench;
 
 namespace fs = std::filesystem;
 
 constexpr int ROUNDS = 9;
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-bool Shell(const std::string& command)
-{
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        return false;
-    }
-    return true;
-}
-
-double Seconds(const std::function<void()>& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // V on the archive on a thread of its own; the time until the first page is drawn and
 // the list waits for a key. The screen then goes to page; Esc closes the list (not

@@ -19,10 +19,13 @@
 #include "os2/dossession.h"
 #include "os2/vio.h"
 #include "os2/vterm.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace bench;
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,12 +59,6 @@ std::int64_t ReadStamp(const fs::path& file)
     std::int64_t v = 0;
     in >> v;
     return v;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 struct Figures {

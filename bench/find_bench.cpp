@@ -30,30 +30,13 @@
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
 #include "panel/entries.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double Seconds(const std::function<void()>& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
+using namespace bench;
 
 // The number of lines a command prints.
 long Lines(const std::string& cmd)
@@ -66,11 +49,6 @@ long Lines(const std::string& cmd)
         pclose(p);
     }
     return n;
-}
-
-void Shell(const std::string& cmd)
-{
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
 }
 
 void MakeTree(const fs::path& tree)

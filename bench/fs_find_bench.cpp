@@ -20,10 +20,13 @@
 #include <string>
 
 #include "os2/dosfile.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace bench;
 
 std::atomic<long> gAllocations{0};
 
@@ -37,18 +40,6 @@ double BestOfThree(const std::function<void()>& run)
         best = std::min(best, took.count());
     }
     return best;
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
-void Shell(const std::string& cmd)
-{
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
 }
 
 // Files named as people name them, a tenth with an EA.

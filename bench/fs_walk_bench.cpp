@@ -21,34 +21,13 @@
 #include <vector>
 
 #include "os2/dosfile.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double Median(int runs, const std::function<void()>& run)
-{
-    std::vector<double> took;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(took.begin(), took.end());
-    return took[took.size() / 2];
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
-void Shell(const std::string& cmd)
-{
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-}
+using namespace bench;
 
 struct Count {
     std::uint32_t dirs = 0, entries = 0, errors = 0;
@@ -183,15 +162,15 @@ int main(int argc, char** argv)
     // du -s runs between the variants so that both see the same state of the machine.
     std::vector<double> duTimes;
     for (const Variant& v : variants) {
-        const double duTime = Median(7, [&] { Shell(du); });
+        const double duTime = MedianSeconds(7, [&] { Shell(du); });
         duTimes.push_back(duTime);
-        const double walkTime = Median(7, [&] { count = Walk("C:\\tree", v.fsEas, v.threads, v.fileAttrs); });
+        const double walkTime = MedianSeconds(7, [&] { count = Walk("C:\\tree", v.fsEas, v.threads, v.fileAttrs); });
         std::printf("  %-62s %7.1f ms, du -s %7.1f ms: %.3f times\n", v.what, walkTime * 1e3, duTime * 1e3,
                     walkTime / duTime);
     }
     long listed = 0;
-    const double publicTime = Median(3, [&] { listed = PublicWalk("C:\\tree"); });
-    const double duTime = Median(7, [&] { Shell(du); });
+    const double publicTime = MedianSeconds(3, [&] { listed = PublicWalk("C:\\tree"); });
+    const double duTime = MedianSeconds(7, [&] { Shell(du); });
     std::printf("  %-62s %7.1f ms, du -s %7.1f ms: %.3f times (%ld entries)\n",
                 "the public calls (DosFindFirst2 level 2)", publicTime * 1e3, duTime * 1e3, publicTime / duTime,
                 listed);
@@ -199,8 +178,8 @@ int main(int argc, char** argv)
     // 2. 100,000 directories.
     const std::string duWide = "du -s " + Quote(wide.string()) + " >/dev/null";
     Shell(duWide);
-    const double wideDu = Median(7, [&] { Shell(duWide); });
-    const double wideWalk = Median(7, [&] { count = Walk("C:\\wide", WALK_EAS_DIRS, 0, false); });
+    const double wideDu = MedianSeconds(7, [&] { Shell(duWide); });
+    const double wideWalk = MedianSeconds(7, [&] { count = Walk("C:\\wide", WALK_EAS_DIRS, 0, false); });
     std::printf("wide: %u directories (expected %d), %u errors: %.1f ms, du -s %.1f ms: %.3f times\n", count.dirs,
                 wideTop * (wideSub + 1) + 1, count.errors, wideWalk * 1e3, wideDu * 1e3, wideWalk / wideDu);
 

@@ -17,31 +17,13 @@
 #include "help/help.h"
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
+#include "bench_support.h"
 
 namespace {
 
+using namespace bench;
+
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 

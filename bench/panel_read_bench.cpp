@@ -14,8 +14,11 @@
 #include "os2/dosfile.h"
 #include "os2/vterm.h"
 #include "panel/panel.h"
+#include "bench_support.h"
 
 namespace {
+
+using namespace bench;
 
 namespace fs = std::filesystem;
 
@@ -102,13 +105,6 @@ void BM_RereadKeepMarks(benchmark::State& state)
     state.counters["entries"] = count;
     state.counters["marked"] = CountMarked(*entries, count);
     FreeEntryArray(entries);
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
 }
 
 void BM_LsLU(benchmark::State& state)

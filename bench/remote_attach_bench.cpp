@@ -19,22 +19,19 @@
 
 #include "os2/dosfile.h"
 #include "os2/ssh_server.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace bench;
 
 double Seconds(const std::function<bool()>& run, bool& ok)
 {
     const auto start = std::chrono::steady_clock::now();
     ok = run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 long ListAll(const std::string& pattern)

@@ -28,35 +28,17 @@
 #include "viewer/menus.h"
 #include "viewer/search.h"
 #include "viewer/view.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace bench;
+
 constexpr int ROUNDS = 7;
 
-double Seconds(const std::function<void()>& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
-void Shell(const std::string& cmd)
+void Anchor(const std::string& cmd)
 {
     // grep -c exits with 1 when it counts no line: that is the expected answer here.
     const int rc = std::system(cmd.c_str());
@@ -152,7 +134,7 @@ int main(int argc, char** argv)
     if (vterm::Text(22, 5, 13) != "4,294,967,296" || vterm::Line(19).empty())
         std::fprintf(stderr, "the viewer did not show the end:\n%s", vterm::Screen().c_str());
     const std::string tail = "tail -c 1422 " + Quote(big.string()) + " >/dev/null";
-    Compare("open a 4 GiB file and End", viewEnd, [&] { Shell(tail); }, "tail -c 1422", "< 20 ms");
+    Compare("open a 4 GiB file and End", viewEnd, [&] { Anchor(tail); }, "tail -c 1422", "< 20 ms");
     DosClose(bigFile);
     fs::remove(big);
 
@@ -173,16 +155,16 @@ int main(int argc, char** argv)
         if (SearchInFile(textFile, "C:\\text.txt", position, SEARCH_NEW) != -1) std::fprintf(stderr, "found?\n");
     };
     const std::string quotedText = Quote(textPath.string());
-    Shell("cat " + quotedText + " >/dev/null");  // into the page cache
+    Anchor("cat " + quotedText + " >/dev/null");  // into the page cache
     IgnoreCase = true;
     search();
     std::printf("searching %llu MiB of text for \"%s\"\n", static_cast<unsigned long long>(textSize >> 20),
                 pattern.c_str());
-    Compare("SearchInFile, case ignored", search, [&] { Shell("LC_ALL=C grep -c -i -F " + Quote(pattern) + " " + quotedText + " >/dev/null"); },
+    Compare("SearchInFile, case ignored", search, [&] { Anchor("LC_ALL=C grep -c -i -F " + Quote(pattern) + " " + quotedText + " >/dev/null"); },
             "grep -c -i -F", "<= 1 times");
     IgnoreCase = false;
     Compare("SearchInFile, case kept", search,
-            [&] { Shell("LC_ALL=C grep -c -F " + Quote(pattern) + " " + quotedText + " >/dev/null"); }, "grep -c -F",
+            [&] { Anchor("LC_ALL=C grep -c -F " + Quote(pattern) + " " + quotedText + " >/dev/null"); }, "grep -c -F",
             "<= 1 times");
     DosClose(textFile);
     vterm::Uninstall();

@@ -13,7 +13,9 @@
 #include "disk/drives.h"
 #include "ea/commands.h"
 #include "ea/ea.h"
+#include "ea/viewer.h"
 #include "fileops/confirm.h"
+#include "fileops/pathpick.h"
 #include "find/commands.h"
 #include "find/find.h"
 #include "help/help.h"
@@ -23,7 +25,11 @@
 #include "panel/menus.h"
 #include "programs/commands.h"
 #include "programs/exec.h"
+#include "tree/commands.h"
+#include "tree/hooks.h"
 #include "tree/menus.h"
+#include "tree/tree.h"
+#include "tree/view.h"
 #include "ui/box.h"
 #include "ui/menu.h"
 #include "viewer/commands.h"
@@ -64,6 +70,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         ViewerCommands(),
         FindCommands(),
         ProgramCommands(),
+        TreeCommands(),
         AppCommands(),
     };
     return Tables;
@@ -82,6 +89,11 @@ void JoinSubsystems()
     SetOutOfMemoryHandler(ShowOutOfMemory);
     SetMissingTextHandler(ShowMissingText);
     SetConfigUnreadableHandler(ShowConfigUnreadable);
+    SetTreeDirectoryPicker(ChooseTreeDirectory);
+    SetDriveTreeForgetter(ForgetTree);
+    SetTreeEaViewer(ShowEAs);
+    SetTreeShell(RunShell);
+    SetTreeHelp([] { ShowHelp(HELP_TOPIC_TREE); });
 }
 
 void ResetProgram()
@@ -96,4 +108,5 @@ void ResetProgram()
     ResetViewer();
     ResetPrograms();
     ResetFind();
+    ResetTree();
 }

@@ -201,6 +201,14 @@ std::string TrimRight(std::string text)
     return text;
 }
 
+std::string TrimBlanks(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::string_view LastComponent(std::string_view name)
 {
     const std::size_t cut = name.find_last_of("\\:");

@@ -27,6 +27,8 @@ constexpr char MarkChar = 0x10;
 
 // text without its trailing blanks (fields hold their text padded with blanks).
 std::string TrimRight(std::string text);
+// text without its leading and trailing blanks and tabs.
+std::string TrimBlanks(const std::string& text);
 // text as it is when it has at most maxLength characters; else its first maxLength / 2
 // - 2 characters, " ... " and its last maxLength - maxLength / 2 - 3, maxLength in all
 // (a path of 100 characters in 60: 28, " ... ", 27).

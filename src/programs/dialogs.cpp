@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Puts text into a field's buffer, padded with blanks to the buffer's length.
 void FillField(char* field, const std::string& text)
 {
@@ -149,7 +141,7 @@ int ExecuteDialog(const std::string& fileName, int form, bool* waited)
     const KeyCode key = RunForm(startField);
     CloseDialog(win);
 
-    program = Trim(programText.data());
+    program = TrimBlanks(programText.data());
     if (key == KEY_ESC || program.empty()) {
         screen.Restore();
         return RC_CANCELLED;
@@ -157,11 +149,11 @@ int ExecuteDialog(const std::string& fileName, int form, bool* waited)
     ExecRelated = related[0] == 'X' ? 1 : 0;
     std::string arguments;
     if (form == 0) {
-        ExecParameters = Trim(parameters.data());
+        ExecParameters = TrimBlanks(parameters.data());
         arguments = ExecParameters;
     } else {
-        ExecBefore = Trim(before.data());
-        ExecAfter = Trim(after.data());
+        ExecBefore = TrimBlanks(before.data());
+        ExecAfter = TrimBlanks(after.data());
         arguments = ExecBefore;
         if (!fileName.empty())
             AppendArgument(arguments, QuoteArgument(fileName));
@@ -201,7 +193,7 @@ int JumpToDirectory(const std::string& path, std::uint16_t* drive)
         const KeyCode key = RunForm(1);
         CloseDialog(win);
 
-        std::string target = Trim(text.data());
+        std::string target = TrimBlanks(text.data());
         if (key == KEY_ESC || target.empty()) {
             screen.Restore();
             return RC_CANCELLED;

@@ -19,20 +19,12 @@ namespace {
 
 constexpr std::uint64_t LargeFileBytes = 500000;
 
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string KypEdit()
 {
     std::string value;
     if (GetEnvValue("KYPEDIT", value) != 0)
         return {};
-    return Trim(value).substr(0, EDITOR_TEXT);
+    return TrimBlanks(value).substr(0, EDITOR_TEXT);
 }
 
 // "Filesize greater than 500 KB||Continue loading ?" with Yes and No.
@@ -88,7 +80,7 @@ const std::string& EditorCommandForRun()
     if (EditorCommand.empty())
         EditorCommand = KypEdit();
     if (EditorCommand.empty())
-        EditorCommand = Trim(ConfigEditorLine());
+        EditorCommand = TrimBlanks(ConfigEditorLine());
     if (EditorCommand.empty())
         EditorCommand = "E.EXE /PM";
     return EditorCommand;
@@ -140,5 +132,5 @@ void SpecifyEditor()
     WinFree(win);
     FreeButtons(buttons);
     if (key != KEY_ESC)
-        EditorCommand = Trim(text.data());
+        EditorCommand = TrimBlanks(text.data());
 }

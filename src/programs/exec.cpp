@@ -23,14 +23,6 @@ std::uint16_t ExecRelated = 1;
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string Upper(std::string text)
 {
     UpperText(text);
@@ -131,7 +123,7 @@ bool FindAssociation(const std::string& fileName, Association& association)
     std::size_t start = 0;
     for (int i = 0; i < 3; ++i) {
         const std::size_t comma = i < 2 ? value.find(',', start) : std::string::npos;
-        fields[i] = Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        fields[i] = TrimBlanks(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -171,7 +163,7 @@ int StartProgram(const std::string& program, const std::string& arguments, int c
 {
     if (waited)
         *waited = false;
-    const std::string given = Trim(program);
+    const std::string given = TrimBlanks(program);
     std::string name = given;
     if (name.starts_with('/')) {
         std::string os2Path;
@@ -198,7 +190,7 @@ int StartProgram(const std::string& program, const std::string& arguments, int c
         // as the script's words: no shell parses the name or the arguments.
         appType = FAPPTYP_WINDOWCOMPAT;
         inputs = QuoteArgument(BatchPath(pgmName));
-        if (!Trim(arguments).empty())
+        if (!TrimBlanks(arguments).empty())
             AppendArgument(inputs, arguments);
         runName = "CMD.EXE";
     } else if (ext == "BAT") {

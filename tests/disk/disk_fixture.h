@@ -23,34 +23,17 @@
 #include "panel/state.h"
 #include "support/screen_test_support.h"
 #include "ui/menu.h"
+#include "support/shell_support.h"
 
 namespace disktest {
 
+using shelltest::HaveTool;
+using shelltest::Quote;
+using shelltest::Sh;
+
 namespace fs = std::filesystem;
 
-inline std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
 // Output of a shell command whose arguments the test quoted; stderr is dropped.
-inline std::string Sh(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = popen(("(" + cmd + ") 2>/dev/null").c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-inline bool HaveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 inline std::string Slurp(const fs::path& p)
 {

@@ -20,15 +20,8 @@ protected:
         for (int i = 1; i <= 60; ++i)
             notes << "Line " << i << (i == 42 ? " holds the needle" : "") << "\n";
     }
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
-    bool RowStartsWith(int row, const std::string& text)
-    {
-        return e2e::WaitUntil([&] { return Row(row).compare(0, text.size(), text) == 0; });
-    }
+    std::string Row(int row) { return session_.Row(row); }
+    bool RowStartsWith(int row, const std::string& text) { return session_.WaitRowStartsWith(row, text); }
     e2e::TmuxSession session_;
 };
 

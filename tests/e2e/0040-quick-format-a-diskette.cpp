@@ -32,19 +32,9 @@ protected:
                   0);
     }
 
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
-    bool RowStartsWith(int row, const std::string& text)
-    {
-        return e2e::WaitUntil([&] { return Row(row).compare(0, text.size(), text) == 0; });
-    }
-    bool Gone(const std::string& text)
-    {
-        return e2e::WaitUntil([&] { return session_.CaptureText().find(text) == std::string::npos; });
-    }
+    std::string Row(int row) { return session_.Row(row); }
+    bool RowStartsWith(int row, const std::string& text) { return session_.WaitRowStartsWith(row, text); }
+    bool Gone(const std::string& text) { return session_.WaitGone(text); }
     std::string Listing()
     {
         return e2e::RunCommand("MTOOLS_SKIP_CHECK=1 mdir -b -i " + e2e::Quote(img_.string()) + " ::/").out;

@@ -17,19 +17,9 @@ protected:
         if (!e2e::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed (make deps installs it)";
         std::ofstream(session_.Fixture() / "a.txt") << "a\n";
     }
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
-    bool RowStartsWith(int row, const std::string& text)
-    {
-        return e2e::WaitUntil([&] { return Row(row).compare(0, text.size(), text) == 0; });
-    }
-    bool Gone(const std::string& text)
-    {
-        return e2e::WaitUntil([&] { return session_.CaptureText().find(text) == std::string::npos; });
-    }
+    std::string Row(int row) { return session_.Row(row); }
+    bool RowStartsWith(int row, const std::string& text) { return session_.WaitRowStartsWith(row, text); }
+    bool Gone(const std::string& text) { return session_.WaitGone(text); }
 
     e2e::TmuxSession session_;
 };

@@ -38,11 +38,7 @@ protected:
         std::ofstream(c / "src" / "main.c") << "int main() {}\n";
         std::ofstream(c / "readme.txt") << "read me\n";
     }
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
+    std::string Row(int row) { return session_.Row(row); }
     // The name column of a list row (view 0), trailing blanks removed.
     std::string NameAt(int row)
     {

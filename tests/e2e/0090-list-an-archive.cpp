@@ -30,11 +30,7 @@ protected:
                                 e2e::Quote((session_.Fixture() / "stories.zip").string()) + " member*.txt";
         ASSERT_EQ(std::system(zip.c_str()), 0) << "zip is missing (make test installs it)";
     }
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
+    std::string Row(int row) { return session_.Row(row); }
     e2e::TmuxSession session_;
 };
 

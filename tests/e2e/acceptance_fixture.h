@@ -53,11 +53,7 @@ protected:
         ASSERT_TRUE(PositionIs("   1/6")) << session_.CaptureText();
     }
 
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
+    std::string Row(int row) { return session_.Row(row); }
     // The value part of a status panel row ("Marked:" bytes on row 7, count on row 12).
     std::string StatusValue(int row)
     {

@@ -29,16 +29,9 @@ protected:
     }
 
     // One row of the pane ("" when there is no such row).
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
+    std::string Row(int row) { return session_.Row(row); }
     // Waits until row begins with text.
-    bool RowStartsWith(int row, const std::string& text)
-    {
-        return e2e::WaitUntil([&] { return Row(row).compare(0, text.size(), text) == 0; });
-    }
+    bool RowStartsWith(int row, const std::string& text) { return session_.WaitRowStartsWith(row, text); }
     // The active panel's number as the status panel shows it ("List #1"), or ' '.
     char ActiveList()
     {

@@ -201,6 +201,23 @@ public:
         return WaitUntil([&] { return CaptureText(primary).find(text) != std::string::npos; }, timeoutMs);
     }
 
+    // Row row of the screen as Capture gives it; empty below the last.
+    std::string Row(int row)
+    {
+        const std::vector<std::string> rows = Capture();
+        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
+    }
+    // Waits until row row starts with text.
+    bool WaitRowStartsWith(int row, const std::string& text, int timeoutMs = 5000)
+    {
+        return WaitUntil([&] { return Row(row).compare(0, text.size(), text) == 0; }, timeoutMs);
+    }
+    // Waits until text is no longer on the screen.
+    bool WaitGone(const std::string& text, int timeoutMs = 5000)
+    {
+        return WaitUntil([&] { return CaptureText().find(text) == std::string::npos; }, timeoutMs);
+    }
+
     // Runs a tmux command on this server; its output.
     std::string Tmux(const std::string& args)
     {

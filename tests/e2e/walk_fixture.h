@@ -41,11 +41,7 @@ protected:
         ASSERT_TRUE(PositionIs("   1/6")) << session_.CaptureText();
     }
 
-    std::string Row(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        return row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : std::string();
-    }
+    std::string Row(int row) { return session_.Row(row); }
     bool PositionIs(const std::string& text)
     {
         return e2e::WaitUntil([&] { return Row(2).substr(50, text.size()) == text; });

@@ -24,8 +24,11 @@
 #include "panel/sort.h"
 #include "support/screen_test_support.h"
 #include "ui/menu.h"
+#include "support/shell_support.h"
 
 namespace findtest {
+
+using shelltest::Quote;
 
 namespace fs = std::filesystem;
 
@@ -37,13 +40,6 @@ inline FindSpec PlainParams()
     params.mask = "*";
     params.attributes = "SHRA";
     return params;
-}
-
-inline std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 inline void WriteFile(const fs::path& path, const std::string& bytes)

@@ -13,11 +13,17 @@
 
 #include "os2/dosfile.h"
 #include "os2/fs_test.h"
+#include "support/shell_support.h"
 
 namespace fs = std::filesystem;
 
+using shelltest::HaveTool;
+using shelltest::Quote;
+
 class FsTest : public ::testing::Test {
 protected:
+    // The output of a command, standard error dropped.
+    static std::string Run(const std::string& cmd) { return shelltest::Sh(cmd); }
     fs::path base, c, d;
 
     void SetUp() override
@@ -67,26 +73,6 @@ protected:
     }
 
     // Output of a shell command whose arguments the test itself built and quoted.
-    static std::string Run(const std::string& cmd)
-    {
-        std::string out;
-        if (FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r")) {
-            char buf[512];
-            while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-            pclose(p);
-        }
-        return out;
-    }
-    static std::string Quote(const std::string& s)
-    {
-        std::string q = "'";
-        for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-        return q + "'";
-    }
-    static bool HaveTool(const char* tool)
-    {
-        return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-    }
     static bool IsRoot() { return Run("id -u") == "0\n"; }
 
     // Root passes every permission check, so the refusals a user meets are shown by

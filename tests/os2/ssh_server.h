@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shell_support.h"
+
 class TestSshServer {
 public:
     std::filesystem::path dir;   // keys, configurations, log
@@ -117,22 +119,8 @@ public:
     }
 
     // Output of a shell command whose arguments the caller quoted.
-    static std::string Sh(const std::string& cmd)
-    {
-        std::string out;
-        if (FILE* p = popen(("(" + cmd + ") 2>/dev/null").c_str(), "r")) {
-            char buf[512];
-            while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-            pclose(p);
-        }
-        return out;
-    }
-    static std::string Q(const std::string& s)
-    {
-        std::string q = "'";
-        for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-        return q + "'";
-    }
+    static std::string Sh(const std::string& cmd) { return shelltest::Sh(cmd); }
+    static std::string Q(const std::string& s) { return shelltest::Quote(s); }
 
 private:
     std::string Path(const char* name) const { return (dir / name).string(); }

@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "viewer/archive.h"
+#include "support/shell_support.h"
 
 namespace archive_test {
+
+using shelltest::HaveTool;
+using shelltest::Quote;
 
 inline std::string Slurp(const std::filesystem::path& path)
 {
@@ -28,15 +32,6 @@ inline void Spit(const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
 }
 
 class Scratch {
@@ -81,11 +76,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-inline bool HaveTool(const std::string& tool)
-{
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // What a lister shows of one member; fields it does not show stay -1 / empty.
 struct Shown {
