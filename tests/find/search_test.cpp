@@ -321,18 +321,12 @@ TEST_F(FindTree, ADriveThatIsNotReadyIsReportedWithItsPattern)
 // could not run there, else its output.
 std::string RerunAsNobody()
 {
-    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return "unavailable";
+    if (!shelltest::HaveTool("setpriv")) return "unavailable";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
     const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::string out;
-    const std::string cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(exe) +
-                            " --gtest_filter=" + Quote(filter) + " 2>&1";
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
+    const std::string out = shelltest::Sh("setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(exe) +
+                                          " --gtest_filter=" + Quote(filter) + " 2>&1");
     if (out.find("[ RUN      ]") == std::string::npos) return "unavailable";
     const bool passed =
         out.find("[  PASSED  ] 1 test.") != std::string::npos && out.find("[  SKIPPED ]") == std::string::npos;
