@@ -13,6 +13,7 @@
 #include "disk/drives.h"
 #include "ea/commands.h"
 #include "ea/ea.h"
+#include "fileops/commands.h"
 #include "fileops/confirm.h"
 #include "help/help.h"
 #include "os2/dosproc.h"
