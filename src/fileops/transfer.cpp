@@ -136,6 +136,18 @@ std::vector<int> ChosenEntries(const EntryArray& entries, int cursorIndex, int c
     return chosen;
 }
 
+// One file of a copy batch, with the overwrite question while ConfirmOn and
+// BatchConfirm hold (never for a device). answer: the question's key, 0 without one;
+// "Rest without confirm" ends the questions of the batch.
+int CopyAsking(const std::string& source, const std::string& target, int inBatch, KeyCode& answer)
+{
+    answer = 0;
+    if (!ConfirmOn || BatchConfirm != 1 || IsDeviceName(target)) return CopyOneFile(source, target);
+    const int rc = CopyOneFileConfirmed(source, target, inBatch, answer);
+    if (answer == 'R') BatchConfirm = 0;
+    return rc;
+}
+
 // ---- The tree copy -----------------------------------------------------------------------
 
 class TreeCopy {
@@ -190,13 +202,9 @@ int TreeCopy::Level(const std::string& source, const std::string& targetDir, boo
             continue;
         }
         const std::string target = JoinName(targetDir, std::string_view(path).substr(base_.size()));
-        KeyCode answer = ConfirmOn && BatchConfirm == 1 ? ConfirmOverwrite(path, target, 1) : 0;
-        if (answer == 'R') {
-            BatchConfirm = 0;
-            answer = 'Y';
-        }
-        if (answer == 0 || answer == 'Y') result = CopyOneFile(path, target);
-        else if (answer == KEY_ESC) result = RC_CANCELLED;
+        KeyCode answer = 0;
+        result = CopyAsking(path, target, 1, answer);
+        if (answer == KEY_ESC) result = RC_CANCELLED;
         if (EscPending()) result = RC_CANCELLED;
         if (result != 0 && AskContinue() == 1) result = 0;
     }
@@ -455,15 +463,9 @@ int CopyDialog(EntryArray& entries, int cursorIndex, int count, const std::strin
                 file = target.back() == '\\' || target.back() == ':' ? target + part : target;
             }
             if (result == 0) {
-                KeyCode answer = ConfirmOn && BatchConfirm == 1 && !IsDeviceName(file)
-                                     ? ConfirmOverwrite(source, file, marked ? 1 : 0)
-                                     : 0;
+                KeyCode answer = 0;
+                result = CopyAsking(source, file, marked ? 1 : 0, answer);
                 if (answer == KEY_ESC) break;  // the batch ends here
-                if (answer == 'R') {
-                    BatchConfirm = 0;
-                    answer = 'Y';
-                }
-                if (answer == 0 || answer == 'Y') result = CopyOneFile(source, file);
             }
         }
         if (result > 0 && marked && AskContinue() == 1) result = 0;
@@ -504,13 +506,9 @@ int GetFiles(const std::string& currentDir)
     while (rc == NO_ERROR && result == 0) {
         const std::string source = from + found.achName;
         const std::string target = JoinName(currentDir, found.achName);
-        KeyCode answer = ConfirmOn && BatchConfirm == 1 ? ConfirmOverwrite(source, target, 1) : 0;
+        KeyCode answer = 0;
+        result = CopyAsking(source, target, 1, answer);
         if (answer == KEY_ESC) break;
-        if (answer == 'R') {
-            BatchConfirm = 0;
-            answer = 'Y';
-        }
-        if (answer == 0 || answer == 'Y') result = CopyOneFile(source, target);
         if (result != 0 && AskContinue() == 1) result = 0;
         if (EscPending()) break;
         n = 1;
