@@ -255,7 +255,8 @@ int MoveAcross::Entry(const std::string& from, const std::string& to)
     if (DosQPathInfo(to, 1, existing) == NO_ERROR) return ERROR_ACCESS_DENIED;
     if (status.attrFile & FILE_LINK) return ERROR_NOT_SAME_DEVICE;  // a link cannot be made there
     if (status.attrFile & FILE_DIRECTORY) {
-        if (TargetInsideSource(from, to)) return ERROR_ACCESS_DENIED;
+        if (TargetInsideSource(FullName(CurrentDirectoryPath(), from), FullName(CurrentDirectoryPath(), to)))
+            return ERROR_ACCESS_DENIED;
         return Tree(from, to, status, true);
     }
     return File(from, to, status);
