@@ -13,8 +13,12 @@
 #include "disk/drives.h"
 #include "ea/commands.h"
 #include "ea/ea.h"
+#include "ea/viewer.h"
 #include "fileops/commands.h"
 #include "fileops/confirm.h"
+#include "fileops/pathpick.h"
+#include "find/commands.h"
+#include "find/find.h"
 #include "help/help.h"
 #include "os2/dosproc.h"
 #include "os2/vio.h"
@@ -22,7 +26,11 @@
 #include "panel/menus.h"
 #include "programs/commands.h"
 #include "programs/exec.h"
+#include "tree/commands.h"
+#include "tree/hooks.h"
 #include "tree/menus.h"
+#include "tree/tree.h"
+#include "tree/view.h"
 #include "ui/box.h"
 #include "ui/menu.h"
 #include "viewer/commands.h"
@@ -61,7 +69,9 @@ std::span<const CommandTable> FilePanelCommandTables()
         FileopsCommands(),
         HelpCommands(),
         ViewerCommands(),
+        FindCommands(),
         ProgramCommands(),
+        TreeCommands(),
         AppCommands(),
     };
     return Tables;
@@ -80,6 +90,11 @@ void JoinSubsystems()
     SetOutOfMemoryHandler(ShowOutOfMemory);
     SetMissingTextHandler(ShowMissingText);
     SetConfigUnreadableHandler(ShowConfigUnreadable);
+    SetTreeDirectoryPicker(ChooseTreeDirectory);
+    SetDriveTreeForgetter(ForgetTree);
+    SetTreeEaViewer(ShowEAs);
+    SetTreeShell(RunShell);
+    SetTreeHelp([] { ShowHelp(HELP_TOPIC_TREE); });
 }
 
 void ResetProgram()
@@ -93,4 +108,6 @@ void ResetProgram()
     ResetFileops();
     ResetViewer();
     ResetPrograms();
+    ResetFind();
+    ResetTree();
 }

@@ -177,7 +177,7 @@ std::int64_t StreamSearch::Feed(const std::uint8_t* data, std::size_t size)
 }
 
 std::int64_t FindInFile(HFILE file, const SearchForms& forms, std::uint64_t start, const SearchProgress& progress,
-                        APIRET& rc)
+                        APIRET& rc, std::vector<std::uint8_t>* block)
 {
     rc = NO_ERROR;
     if (forms.upper.empty())
@@ -185,15 +185,20 @@ std::int64_t FindInFile(HFILE file, const SearchForms& forms, std::uint64_t star
     std::uint64_t at = 0;
     if ((rc = DosChgFilePtr(file, static_cast<std::int64_t>(start), FILE_BEGIN, at)) != NO_ERROR)
         return -1;
-    std::vector<std::uint8_t> block(SEARCH_BLOCK_SIZE);
+    // A fresh block costs more than reading a small file: searches of many files bring
+    // their own.
+    std::vector<std::uint8_t> own;
+    std::vector<std::uint8_t>& buffer = block != nullptr ? *block : own;
+    if (buffer.size() < SEARCH_BLOCK_SIZE)
+        buffer.resize(SEARCH_BLOCK_SIZE);
     StreamSearch search(forms);
     for (;;) {
         std::uint32_t got = 0;
-        if ((rc = DosRead(file, block.data(), SEARCH_BLOCK_SIZE, got)) != NO_ERROR)
+        if ((rc = DosRead(file, buffer.data(), SEARCH_BLOCK_SIZE, got)) != NO_ERROR)
             return -1;
         if (got == 0)
             return -1;
-        const std::int64_t match = search.Feed(block.data(), got);
+        const std::int64_t match = search.Feed(buffer.data(), got);
         if (match >= 0)
             return static_cast<std::int64_t>(start) + match;
         if (progress && !progress(search.Fed()))

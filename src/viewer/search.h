@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os2/dosfile.h"
 
@@ -66,9 +67,11 @@ constexpr std::uint32_t SEARCH_BLOCK_SIZE = 1u << 20;
 // Searches the open file from position start for forms, reading blocks of
 // SEARCH_BLOCK_SIZE. Returns the offset of the match, -1 when there is none, RC_CANCELLED
 // when progress asked to stop; rc gets the code of a failing call (the result is then
-// -1). The file pointer is left wherever the reads left it.
+// -1). The file pointer is left wherever the reads left it. block: a buffer the caller
+// keeps from one search to the next (made SEARCH_BLOCK_SIZE long when it is shorter),
+// for callers that search many files; null: a buffer of the call's own.
 std::int64_t FindInFile(HFILE file, const SearchForms& forms, std::uint64_t start, const SearchProgress& progress,
-                        APIRET& rc);
+                        APIRET& rc, std::vector<std::uint8_t>* block = nullptr);
 
 // ---- SearchInFile -------------------------------------------------------------------------
 

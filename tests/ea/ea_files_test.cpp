@@ -109,6 +109,8 @@ protected:
                 ADD_FAILURE() << "no \"" << s.text << "\":\n" << vterm::Screen();
                 break;
             }
+            // The rest of the screen (its lines, the key bar) follows the text waited for.
+            testsupport::WaitFor([] { return vterm::WaitForInput(50); }, 20000);
             if (s.look) s.look();
             const std::string before = vterm::Screen();
             Press(s.key);
@@ -186,13 +188,14 @@ TEST_F(EaFiles, ViewerShowsFiveLinesPerEaAndF2SwitchesTheData)
     SetEa(c / "file.txt", ".COMMENTS", CommentHex);
     const std::string panel = vterm::Screen();
     std::string hex, chars, hexBar, charBar;
+    // Each step waits for the last line the viewer draws, not for its title.
     Drive([] { ShowEAs("C:\\file.txt"); },
-          {{"EA Data: C:\\file.txt", KEY_F2,
+          {{"DATA: FD FF", KEY_F2,
             [&] {
                 hex = vterm::Screen();
                 hexBar = vterm::Line(24);
             }},
-           {"DATA: ", KEY_ESC, [&] {
+           {"Hello", KEY_ESC, [&] {
                 chars = vterm::Screen();
                 charBar = vterm::Line(24);
             }}});

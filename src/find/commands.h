@@ -1,0 +1,6 @@
+// The file panel's row of File Find: Ctrl+S.
+#pragma once
+
+#include "panel/commands.h"
+
+CommandTable FindCommands();
