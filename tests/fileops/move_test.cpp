@@ -206,7 +206,7 @@ TEST_F(MoveDialogTest, ALinkInsideATreeStaysWithItsDirectory)
     fs::create_directory_symlink(base / "outside", c / "TREE" / "link");
     auto list = List({{"TREE"}});
     std::string box;
-    EXPECT_EQ(Move(*list, 1, 1, 'M', {Typing("To:", "T:\\"), {"Moving: C:\\TREE\\link", 'Y', Keep(box)}}), 0);
+    EXPECT_EQ(Move(*list, 1, 1, 'M', {Typing("To:", "T:\\"), {"Moving: TREE\\link", 'Y', Keep(box)}}), 0);
     EXPECT_NE(box.find("Continue ?"), std::string::npos) << box;
     EXPECT_EQ(Slurp(T() / "TREE" / "file"), "file");
     EXPECT_FALSE(fs::exists(c / "TREE" / "file"));
