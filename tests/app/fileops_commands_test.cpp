@@ -190,4 +190,26 @@ TEST_F(FileCommands, AttributesCaseRenameAndMakeDirectoryFromThePanel)
     EXPECT_FALSE(fs::exists(C() / "NEWDIR"));
 }
 
+TEST_F(FileCommands, AltTInTheCopyDialogPicksTheTargetInTheTree)
+{
+    WriteFile(C() / "x.txt", "x");
+    fs::create_directories(C() / "DEST");
+    Start({});
+    CursorTo(1, "x.txt");
+    Press('c');
+    ASSERT_TRUE(Shows("Copy: x.txt")) << vterm::Screen();
+    Press(KEY_ALT_T);
+    ASSERT_TRUE(Shows("DEST")) << vterm::Screen();
+    Press(KEY_HOME);
+    Press(KEY_RIGHT);
+    Press(KEY_ENTER);  // the tree's choice goes into the field
+    ASSERT_TRUE(Shows("C:\\DEST")) << vterm::Screen();
+    ASSERT_TRUE(Shows("Copy: x.txt"));
+    Press(KEY_ENTER);
+    EXPECT_TRUE(WaitFor([this] { return fs::exists(C() / "DEST" / "x.txt"); })) << vterm::Screen();
+    // The panel is still where it was.
+    EXPECT_TRUE(WaitFor([] { return CursorName() == "x.txt"; })) << vterm::Screen();
+    EXPECT_EQ(RowOf("DEST"), 3);
+}
+
 }  // namespace
