@@ -215,4 +215,51 @@ TEST_F(MoveDialogTest, ALinkInsideATreeStaysWithItsDirectory)
     EXPECT_EQ(NameOf(*list, 1), "TREE");  // still there
 }
 
+TEST_F(MoveDialogTest, MarkedMovesWithinADriveAndOneThatFails)
+{
+    for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) Write(c / n, n);
+    Write(c / "SUB" / "b.txt", "taken");
+    auto list = List({{"a.txt", true}, {"b.txt", true}, {"c.txt", true}, {"d.txt"}});
+    std::string box, moving;
+    // The taken name: "Moving: " and "Continue ?"; Yes goes on with the next.
+    EXPECT_EQ(Move(*list, 4, 4, KEY_CTRL_M,
+                   {{"To:", 'S', Keep(moving), {'U', 'B', KEY_ENTER}}, {"Moving: b.txt", 'Y', Keep(box)}}),
+              0);
+    EXPECT_NE(moving.find("Move Tagged Files/Directories"), std::string::npos) << moving;
+    EXPECT_NE(box.find("Continue ?"), std::string::npos) << box;
+    EXPECT_EQ(Slurp(c / "SUB" / "a.txt"), "a.txt");
+    EXPECT_EQ(Slurp(c / "SUB" / "b.txt"), "taken");
+    EXPECT_EQ(Slurp(c / "SUB" / "c.txt"), "c.txt");
+    EXPECT_EQ(Slurp(c / "b.txt"), "b.txt");
+    EXPECT_EQ(Slurp(c / "d.txt"), "d.txt");  // not marked
+    EXPECT_EQ(NameOf(*list, 1), "");
+    EXPECT_EQ(NameOf(*list, 2), "b.txt");
+    EXPECT_EQ(NameOf(*list, 3), "");
+    EXPECT_EQ(NameOf(*list, 4), "d.txt");
+    // No stops the moves (78), Esc as well (-27): what follows stays.
+    Write(c / "e.txt", "e");
+    auto again = List({{"b.txt", true}, {"e.txt", true}});
+    EXPECT_EQ(Move(*again, 2, 1, KEY_CTRL_M, {Typing("To:", "SUB"), {"Moving: b.txt", 'N'}}), 'N');
+    EXPECT_EQ(Move(*again, 2, 1, KEY_CTRL_M, {Typing("To:", "SUB"), {"Moving: b.txt", KEY_ESC}}), RC_CANCELLED);
+    EXPECT_EQ(Slurp(c / "e.txt"), "e");
+}
+
+TEST_F(MoveDialogTest, AHostPathTargetIsTakenOnItsDrive)
+{
+    Write(c / "a.txt", "alpha");
+    fs::create_directories(d / "backup");
+    auto list = List({{"a.txt"}});
+    std::string target;
+    EXPECT_EQ(Move(*list, 1, 1, 'M', {Typing("To:", (d / "backup").string())}, &target), 0);
+    EXPECT_EQ(Slurp(d / "backup" / "a.txt"), "alpha");
+    EXPECT_FALSE(fs::exists(c / "a.txt"));
+    EXPECT_EQ(PathList[1], "D:\\backup");
+    // A host path outside every drive is refused and nothing moves.
+    Write(c / "b.txt", "b");
+    auto other = List({{"b.txt"}});
+    EXPECT_EQ(Move(*other, 1, 1, 'M', {Typing("To:", "/proc/nowhere-" + std::to_string(::getpid())), {"is on no drive", KEY_ENTER}, {"To:", KEY_ESC}}),
+              1);
+    EXPECT_EQ(Slurp(c / "b.txt"), "b");
+}
+
 }  // namespace
