@@ -83,29 +83,6 @@ void Report(const char* what, const std::vector<double>& ours, const std::vector
     std::printf("\n");
 }
 
-std::uint64_t MakeFiles(const fs::path& dir, int files, std::vector<std::string>& names)
-{
-    fs::create_directories(dir);
-    std::mt19937 random(1);
-    std::vector<char> pool(1u << 20);
-    std::ifstream("/dev/urandom", std::ios::binary).read(pool.data(), static_cast<std::streamsize>(pool.size()));
-    std::uint64_t total = 0;
-    for (int i = 0; i < files; ++i) {
-        const std::size_t n = 65536 + random() % ((1u << 20) - 65536 + 1);
-        names.push_back("file" + std::to_string(i) + ".dat");
-        std::ofstream out(dir / names.back(), std::ios::binary);
-        std::size_t pos = random() % pool.size(), left = n;
-        while (left > 0) {
-            const std::size_t take = std::min(left, pool.size() - pos);
-            out.write(pool.data() + pos, static_cast<std::streamsize>(take));
-            left -= take;
-            pos = 0;
-        }
-        total += n;
-    }
-    return total;
-}
-
 // dirs directories in two levels, files empty files in each.
 void MakeTree(const fs::path& root, int dirs, int filesPerDir)
 {
@@ -147,7 +124,7 @@ int main(int argc, char** argv)
     if (only != "delete") {
         std::printf("making %d files of 64 KiB to 1 MiB in %s ...\n", files, base.c_str());
         std::vector<std::string> names;
-        const std::uint64_t bytes = MakeFiles(src, files, names);
+        const std::uint64_t bytes = MakeRandomFiles(src, files, names);
         Shell("cat " + Quote(src.string()) + "/* > /dev/null");
 
         // The panel's entries: every file marked.
