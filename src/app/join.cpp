@@ -14,7 +14,9 @@
 #include "ea/commands.h"
 #include "ea/ea.h"
 #include "ea/viewer.h"
+#include "fileops/compare.h"
 #include "fileops/confirm.h"
+#include "fileops/copy.h"
 #include "fileops/pathpick.h"
 #include "find/commands.h"
 #include "find/find.h"
@@ -66,6 +68,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         DiskCommands(),
         EaCommands(),
         FileopsCommands(),
+        CompareCommands(),
         HelpCommands(),
         ViewerCommands(),
         FindCommands(),
@@ -90,6 +93,7 @@ void JoinSubsystems()
     SetMissingTextHandler(ShowMissingText);
     SetConfigUnreadableHandler(ShowConfigUnreadable);
     SetTreeDirectoryPicker(ChooseTreeDirectory);
+    SetFileComparer(CompareFiles);
     SetDriveTreeForgetter(ForgetTree);
     SetTreeEaViewer(ShowEAs);
     SetTreeShell(RunShell);
