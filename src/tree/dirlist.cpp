@@ -459,8 +459,9 @@ void DirListView::Find(bool fresh)
 void DirListView::Print()
 {
     ScreenCopy screen;
+    // The field scrolls: a host path is longer than the box.
     std::vector<char> field = FieldBuffer(PrintFileName, 260);
-    const int rc = InputDialog(field.data(), 50, "@B@C@S50", "Print file:", "");
+    const int rc = InputDialog(field.data(), 50, "@B@C", "Print file:", "");
     if (rc == 0) {
         PrintFileName = field.data();
         std::string name = TrimRight(PrintFileName);
