@@ -305,7 +305,11 @@ int CompareWithDirectory(EntryArray& entries, int count, const std::string& init
     desc->pickOptions = PO_FIND | PO_NOSELECT;
     // A line for every marked file, whatever their number.
     desc->maxEntries = 3 + marked;
-    PickDescAddText(*desc, " Files searched in path: " + directory);
+    // The heading names the directory in upper case; the targets keep the case typed,
+    // which on Linux tells two directories apart.
+    std::string heading = directory;
+    UpperText(heading);
+    PickDescAddText(*desc, " Files searched in path: " + heading);
     PickDescAddText(*desc, " \xFA");
     PickDescAddText(*desc, " \xFA");
 

@@ -353,7 +353,7 @@ TEST_F(Compare, HostPathsFilesThatWentAwayAndReadErrors)
     fs::remove(c / "gone.txt");  // after it was listed and marked
     // A host path, as Linux users type it.
     EXPECT_EQ(CompareAgainst((d / "sub").string(), {{"00110", KEY_ENTER}}), 0);
-    EXPECT_TRUE(Listed(" Files searched in path: D:\\sub")) << listScreen_;
+    EXPECT_TRUE(Listed(" Files searched in path: D:\\SUB")) << listScreen_;
     EXPECT_TRUE(Listed(Line("A open/read error occured", "gone.txt"))) << listScreen_;
     EXPECT_TRUE(Listed(Line("Ok", "ok.txt"))) << listScreen_;
 }
