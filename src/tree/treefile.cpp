@@ -317,6 +317,22 @@ APIRET ReadUpTo(HFILE hf, std::string& out, std::uint32_t want)
     return NO_ERROR;
 }
 
+}  // namespace
+
+int ReadTreeRecords(HFILE file, DirNode*& root, std::uint32_t& count)
+{
+    TreeRecordReader reader;
+    std::string piece;
+    for (;;) {
+        if (const APIRET rc = ReadUpTo(file, piece, ReadPiece); rc != NO_ERROR) return static_cast<int>(rc);
+        // Damage ends the reading at once: the rest of a large file is not read for nothing.
+        if (piece.empty() || !reader.Feed(piece)) break;
+    }
+    return reader.Finish(root, count);
+}
+
+namespace {
+
 // The name box of both commands: 0 with the name (a host path taken to its drive
 // path), 27 after Esc or a blank name, or the code of a host path on no drive.
 int AskTreeFileName(const char* title, std::string& name)
@@ -457,17 +473,12 @@ int RestoreTreeFile(std::uint16_t& drive)
         return 27;
     }
     ShowPleaseWait("", AttrWindow);
-    TreeRecordReader reader;
-    for (;;) {
-        if (const APIRET rrc = ReadUpTo(file.Get(), piece, ReadPiece); rrc != NO_ERROR)
-            return failed(static_cast<int>(rrc), name);
-        // Damage ends the reading at once: the rest of a large file is not read for nothing.
-        if (piece.empty() || !reader.Feed(piece)) break;
-    }
-    file.Close();
     DirNode* root = nullptr;
     std::uint32_t count = 0;
-    if (reader.Finish(root, count) != 0) return badFormat();
+    const int read = ReadTreeRecords(file.Get(), root, count);
+    file.Close();
+    if (read == TREEFILE_BAD_FORMAT) return badFormat();
+    if (read != 0) return failed(read, name);
 
     const std::uint16_t previous = CurrentDrive();
     if (origin == 'C') root->name[0] = static_cast<char>('A' + previous - 1);

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os2/dosfile.h"
 #include "tree/tree.h"
 
 // The last name typed in "Save Tree to:" or "Restore Tree from:" in this run.
@@ -91,6 +92,10 @@ private:
 
 // A whole file's bytes to its header and tree; 0 or TREEFILE_BAD_FORMAT (nothing out).
 int ReadTreeFileBytes(std::string_view bytes, TreeFileHeader& header, DirNode*& root, std::uint32_t& count);
+
+// The records from the file's position to its end, read in pieces of 1 MiB: 0 with the
+// tree (the caller owns it), TREEFILE_BAD_FORMAT, or the OS/2 code of a read that failed.
+int ReadTreeRecords(HFILE file, DirNode*& root, std::uint32_t& count);
 
 // Whether name may be the name of a directory below the root in a tree file: not
 // empty, not "." or "..", no "\", "/", ":" and no control byte.
