@@ -379,16 +379,27 @@ int WriteTreeFile(const std::string& target, const TreeFileHeader& header, const
     if (!fits) return fail(ERROR_FILENAME_EXCED_RANGE, target + "||The tree is too deep for a tree file");
     if ((rc = file.Close()) != NO_ERROR) return fail(rc, target);
 
+    // The layer's move never replaces: the old file steps aside under a name of its
+    // own first, so that one whole file is there under some name at every moment, and
+    // it comes back when the new one cannot take its place.
     FileStatus old;
+    std::string aside;
     if (DosQPathInfo(target, 1, old) == NO_ERROR) {
         if (old.attrFile & FILE_DIRECTORY) return fail(ERROR_ACCESS_DENIED, target);
-        if ((rc = DosDelete(target)) != NO_ERROR) return fail(rc, target);
+        rc = ERROR_ACCESS_DENIED;
+        for (int i = 0; i < 100 && rc != NO_ERROR; ++i) {
+            aside = target + ".~old" + std::to_string(i);
+            FileStatus taken;
+            if (DosQPathInfo(aside, 1, taken) == NO_ERROR) continue;
+            rc = DosMove(target, aside);
+        }
+        if (rc != NO_ERROR) return fail(rc, target);
     }
     if ((rc = DosMove(temporary, target)) != NO_ERROR) {
-        // The old file is gone; the new one is whole under its other name.
-        ErrorBox(static_cast<int>(rc), (target + "||The tree is saved as " + temporary).c_str(), 0);
-        return static_cast<int>(rc);
+        if (!aside.empty()) DosMove(aside, target);
+        return fail(rc, target);
     }
+    if (!aside.empty()) DosDelete(aside);
     return 0;
 }
 

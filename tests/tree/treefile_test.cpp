@@ -511,10 +511,17 @@ TEST_F(TreeFileCommands, ASaveThatFailsLeavesTheOldFile)
               0);
     EXPECT_TRUE(fs::is_directory(root_ / "files" / "dir"));
     EXPECT_EQ(Names(root_ / "files"), (std::vector<std::string>{"c.tree", "dir"}));
+    // The new file cannot take the old one's name: the old one is back as it was.
+    Os2FailNextCalls(1, ERROR_ACCESS_DENIED, "DosMove", 1);
+    EXPECT_EQ(Answer([] { return SaveTreeFile(3); }, {{"Save Tree to:", KEY_ENTER}, {"c.tree", KEY_ENTER}}, file_),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Slurp(file_), "the old contents");
+    EXPECT_EQ(Names(root_ / "files"), (std::vector<std::string>{"c.tree", "dir"}));
     // A second save replaces the first whole.
     Os2ClearFailures();
     ASSERT_EQ(Save(3, file_), 0);
     EXPECT_EQ(Slurp(file_).substr(4, 5), "KYP/2");
+    EXPECT_EQ(Names(root_ / "files"), (std::vector<std::string>{"c.tree", "dir"}));
 }
 
 // ---- The keys of the tree view ------------------------------------------------------------
