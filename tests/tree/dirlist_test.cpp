@@ -438,6 +438,30 @@ TEST_F(DirListScreen, LongPathsScrollInStepsOfTen)
     Leave();
 }
 
+TEST_F(DirListScreen, AnotherDriveIsScannedAndListed)
+{
+    fs::create_directories(root_ / "d" / "only-on-d" / "below");
+    Map("C=" + C().string() + ";D=" + (root_ / "d").string());
+    Open();
+    Key('L');
+    ASSERT_TRUE(Shows("Set Current Drive")) << vterm::Screen();
+    Key('D');
+    ASSERT_TRUE(testsupport::WaitFor([] { return vterm::Line(22).rfind("D:\\ Vol:", 0) == 0; })) << vterm::Screen();
+    EXPECT_NE(Row(22).find("/    3"), std::string::npos) << Row(22);
+    EXPECT_TRUE(Shows("\\only-on-d\\below"));
+    EXPECT_EQ(CurrentDrive(), 4);
+    // Return: the tree view of D: with its cursor on the entry chosen.
+    Key(KEY_CTRL_END);
+    Key(KEY_ENTER);
+    ASSERT_TRUE(testsupport::WaitFor([] { return vterm::Line(24).find("Size Mode") != std::string::npos; }));
+    ASSERT_TRUE(testsupport::WaitFor([] { return vterm::Line(22).rfind("D:\\", 0) == 0; })) << vterm::Screen();
+    ASSERT_NE(TreeCursor, nullptr);
+    EXPECT_EQ(RootOf(TreeCursor), TreeDrives[4].treeRoot);
+    Key(KEY_ESC);
+    EXPECT_TRUE(testsupport::WaitFor([this] { return done_.load(); })) << vterm::Screen();
+    Stop();
+}
+
 TEST_F(DirListScreen, PrintFile)
 {
     DateTime now = testsupport::DateTimeOf(5, 3, 2024, 14, 7, 9);
