@@ -340,6 +340,8 @@ int CompareWithDirectory(EntryArray& entries, int count, const std::string& init
             result = 0;
             break;
         case TargetState::Unreadable:
+            // Said as for a file that cannot be opened: the box tells why.
+            ErrorBox(static_cast<int>(queried), target.c_str(), 0);
             outcome = CompareOutcome::Error;
             result = static_cast<int>(queried);
             break;

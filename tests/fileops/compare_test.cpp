@@ -408,7 +408,7 @@ TEST_F(Compare, AnUnreadableDirectory)
     Write(c / "a", "x");
     fs::permissions(d / "closed", fs::perms::none);
     AddEntry("a");
-    EXPECT_EQ(CompareAgainst("D:\\closed"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CompareAgainst("D:\\closed", {{"00005", KEY_ENTER}}), ERROR_ACCESS_DENIED);
     fs::permissions(d / "closed", fs::perms::owner_all);
     EXPECT_TRUE(Listed(Line("A open/read error occured", "a"))) << listScreen_;
 }
