@@ -15,7 +15,9 @@
 #include "ea/ea.h"
 #include "ea/viewer.h"
 #include "fileops/commands.h"
+#include "fileops/compare.h"
 #include "fileops/confirm.h"
+#include "fileops/copy.h"
 #include "fileops/delete.h"
 #include "fileops/entryops.h"
 #include "fileops/pathpick.h"
@@ -81,6 +83,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         DiskCommands(),
         EaCommands(),
         FileopsCommands(),
+        CompareCommands(),
         HelpCommands(),
         ViewerCommands(),
         FindCommands(),
@@ -105,6 +108,7 @@ void JoinSubsystems()
     SetMissingTextHandler(ShowMissingText);
     SetConfigUnreadableHandler(ShowConfigUnreadable);
     SetTreeDirectoryPicker(ChooseTreeDirectory);
+    SetFileComparer(CompareFiles);
     SetDriveTreeForgetter(ForgetTree);
     SetTreeEaViewer(ShowEAs);
     SetTreeShell(RunShell);
