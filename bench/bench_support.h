@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,5 +62,30 @@ inline double MedianSeconds(int runs, const std::function<void()>& setup, const 
 }
 
 inline double MedianSeconds(int runs, const std::function<void()>& run) { return MedianSeconds(runs, {}, run); }
+
+// files files of 64 KiB to 1 MiB in dir, cut from one stream of random bytes (much
+// quicker than a process per file); their names are added to names. Their total size.
+inline std::uint64_t MakeRandomFiles(const std::filesystem::path& dir, int files, std::vector<std::string>& names)
+{
+    std::filesystem::create_directories(dir);
+    std::mt19937 random(1);
+    std::vector<char> pool(1u << 20);
+    std::ifstream("/dev/urandom", std::ios::binary).read(pool.data(), static_cast<std::streamsize>(pool.size()));
+    std::uint64_t total = 0;
+    for (int i = 0; i < files; ++i) {
+        const std::size_t n = 65536 + random() % ((1u << 20) - 65536 + 1);
+        names.push_back("file" + std::to_string(i) + ".dat");
+        std::ofstream out(dir / names.back(), std::ios::binary);
+        std::size_t pos = random() % pool.size(), left = n;
+        while (left > 0) {
+            const std::size_t take = std::min(left, pool.size() - pos);
+            out.write(pool.data() + pos, static_cast<std::streamsize>(take));
+            left -= take;
+            pos = 0;
+        }
+        total += n;
+    }
+    return total;
+}
 
 }  // namespace bench

@@ -76,31 +76,6 @@ void Report(const char* what, double bytes, const std::vector<double>& engine, c
     std::printf("\n");
 }
 
-// Files of 64 KiB to 1 MiB cut from one stream of random bytes (much quicker than a
-// process per file); returns their total size.
-std::uint64_t MakeFiles(const fs::path& dir, int files, std::vector<std::string>& names)
-{
-    fs::create_directories(dir);
-    std::mt19937 random(1);
-    std::vector<char> pool(1u << 20);
-    std::ifstream("/dev/urandom", std::ios::binary).read(pool.data(), static_cast<std::streamsize>(pool.size()));
-    std::uint64_t total = 0;
-    for (int i = 0; i < files; ++i) {
-        const std::size_t n = 65536 + random() % ((1u << 20) - 65536 + 1);
-        names.push_back("file" + std::to_string(i) + ".dat");
-        std::ofstream out(dir / names.back(), std::ios::binary);
-        std::size_t pos = random() % pool.size(), left = n;
-        while (left > 0) {
-            const std::size_t take = std::min(left, pool.size() - pos);
-            out.write(pool.data() + pos, static_cast<std::streamsize>(take));
-            left -= take;
-            pos = 0;
-        }
-        total += n;
-    }
-    return total;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,8 +93,8 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(bigSize >> 20), files, files, base.c_str());
     Shell("head -c " + std::to_string(bigSize) + " /dev/urandom > " + Quote((src / "big").string()));
     std::vector<std::string> names, taggedNames;
-    const std::uint64_t manyBytes = MakeFiles(many, files, names);
-    const std::uint64_t taggedBytes = MakeFiles(tagged, files, taggedNames);
+    const std::uint64_t manyBytes = MakeRandomFiles(many, files, names);
+    const std::uint64_t taggedBytes = MakeRandomFiles(tagged, files, taggedNames);
     {
         // One setfattr for all of them: a dump in getfattr's form.
         const fs::path dump = base / "eas";

@@ -14,7 +14,12 @@
 #include "ea/commands.h"
 #include "ea/ea.h"
 #include "ea/viewer.h"
+#include "fileops/commands.h"
+#include "fileops/compare.h"
 #include "fileops/confirm.h"
+#include "fileops/copy.h"
+#include "fileops/delete.h"
+#include "fileops/entryops.h"
 #include "fileops/pathpick.h"
 #include "find/commands.h"
 #include "find/find.h"
@@ -56,6 +61,18 @@ void ShowConfigUnreadable()
     ClearScreen(AttrPanel);
 }
 
+// The tree view's D, R, F7, Shift+F7 and F8: the file operations' own routines with
+// their questions and boxes; a case change there is one entry, not a batch.
+TreeFileOps FileopsForTree()
+{
+    TreeFileOps ops;
+    ops.deleteDirectory = DeleteDirectory;
+    ops.renameEntry = RenameEntry;
+    ops.renameCase = [](std::string& name, int toCase) { return RenameCase(name, toCase, 0); };
+    ops.makeDirectory = MakeDirectory;
+    return ops;
+}
+
 }  // namespace
 
 std::span<const CommandTable> FilePanelCommandTables()
@@ -66,6 +83,7 @@ std::span<const CommandTable> FilePanelCommandTables()
         DiskCommands(),
         EaCommands(),
         FileopsCommands(),
+        CompareCommands(),
         HelpCommands(),
         ViewerCommands(),
         FindCommands(),
@@ -90,10 +108,12 @@ void JoinSubsystems()
     SetMissingTextHandler(ShowMissingText);
     SetConfigUnreadableHandler(ShowConfigUnreadable);
     SetTreeDirectoryPicker(ChooseTreeDirectory);
+    SetFileComparer(CompareFiles);
     SetDriveTreeForgetter(ForgetTree);
     SetTreeEaViewer(ShowEAs);
     SetTreeShell(RunShell);
     SetTreeHelp([] { ShowHelp(HELP_TOPIC_TREE); });
+    SetTreeFileOps(FileopsForTree());
 }
 
 void ResetProgram()

@@ -1,5 +1,7 @@
 #include "fileops/confirm.h"
 
+#include "fileops/delete.h"
+#include "fileops/transfer.h"
 #include "os2/dosproc.h"
 
 bool ConfirmOn = true;
@@ -17,22 +19,11 @@ void ResetFileops()
     ConfirmOn = true;
     BatchConfirm = 1;
     CopyStats = CopyStatsRecord{};
+    LastCopyTarget.clear();
+    LastCopySource.clear();
+    LastMoveTarget.clear();
+    CopySourceName.clear();
+    LastDeleteDir.clear();
 }
 
 bool ConfirmSetting() { return ConfirmOn; }
-
-namespace {
-
-void CmdConfirm()
-{
-    ConfirmOn = !ConfirmOn;
-    NeedRedraw = true;
-}
-
-constexpr Command Rows[] = {
-    {KEY_ALT_C, When::Always, CmdConfirm},
-};
-
-}  // namespace
-
-CommandTable FileopsCommands() { return Rows; }

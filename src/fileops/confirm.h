@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "panel/commands.h"
-
 // The copy, move and delete commands ask only while it is on. Starts on.
 extern bool ConfirmOn;
 // 1 while the files of a batch are still confirmed one by one; "Rest without confirm"
@@ -27,9 +25,8 @@ extern CopyStatsRecord CopyStats;
 // file; a tree copy inside that command's batch does not call it again.
 void BeginCopyBatch();
 
-// The switches and figures as at start-up.
+// The switches, figures and texts of the file operations as at start-up (also the
+// targets of copy and move, fileops/transfer.h, and LastDeleteDir, fileops/delete.h).
 void ResetFileops();
-// The file panel's rows of the file operations.
-CommandTable FileopsCommands();
 // Whether the file panel's Confirm entry shows its check mark.
 bool ConfirmSetting();

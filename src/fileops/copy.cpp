@@ -35,10 +35,11 @@ public:
     HFILE Get() const { return hf_; }
     bool Open() const { return open_; }
     void Opened() { open_ = true; }
-    void Close()
+    APIRET Close()
     {
-        if (open_) DosClose(hf_);
+        const APIRET rc = open_ ? DosClose(hf_) : APIRET{NO_ERROR};
         open_ = false;
+        return rc;
     }
 
 private:
@@ -65,11 +66,23 @@ void RemoveTarget(const std::string& target, bool report)
         ErrorBox(static_cast<int>(rc), (target + "||The incomplete copy could not be removed").c_str(), 0);
 }
 
+// The overwrite question of one copy, asked where the target turns out to exist (at
+// most once, also over a restart).
+struct Question {
+    int inBatch = 0;
+    KeyCode answer = 0;
+    bool asked = false;
+};
+
+// A copy that the answer to its question did not want: nothing was opened for writing.
+constexpr int NotWanted = -1000;
+
 // One attempt of a copy, from the EAs of the source to the closing of both files.
 class Attempt {
 public:
-    Attempt(const std::string& source, const std::string& target, std::uint64_t& fileBytes, CopyProgress& progress)
-        : source_(source), target_(target), fileBytes_(fileBytes), progress_(progress)
+    Attempt(const std::string& source, const std::string& target, std::uint64_t& fileBytes, CopyProgress& progress,
+            Question* question)
+        : source_(source), target_(target), fileBytes_(fileBytes), progress_(progress), question_(question)
     {
     }
 
@@ -88,6 +101,7 @@ private:
     const std::string& target_;
     std::uint64_t& fileBytes_;
     CopyProgress& progress_;
+    Question* question_;  // null: replace without asking
     Handle in_, out_;
     FeaList eas_;
     FileStatus status_;
@@ -131,6 +145,12 @@ int Attempt::CreateTarget()
     // A file made new cannot be the source, and most targets are new: only a target
     // that exists is asked whether it is the source, before it is opened for writing.
     if (Open(OPEN_ACTION_FAIL_IF_EXISTS) == NO_ERROR) return 0;
+    // So the question costs nothing where the target is new, which most are.
+    if (question_ && !question_->asked) {
+        question_->asked = true;
+        question_->answer = ConfirmOverwrite(source_, target_, question_->inBatch);
+        if (question_->answer != 0 && question_->answer != 'Y' && question_->answer != 'R') return NotWanted;
+    }
     bool same = false;
     if (DosQSameFile(source_, target_, same) == NO_ERROR && same) {
         // Replacing it would empty the source, whatever name leads to it.
@@ -212,7 +232,13 @@ int Attempt::Run()
     if ((result = CreateTarget()) != 0) return result;
 
     result = Blocks();
-    out_.Close();
+    if (const APIRET closed = out_.Close(); closed != NO_ERROR && result == 0) {
+        // A close that fails may have lost what was written: no such copy stays.
+        RemoveTarget(target_, true);
+        targetGone_ = true;
+        ErrorBox(static_cast<int>(closed), target_.c_str(), 0);
+        result = static_cast<int>(closed);
+    }
     if (result == 0) {
         // After the data, so that a read-only source gives a read-only copy; the
         // write-through of the dates keeps EAs and data on the disk together.
@@ -220,7 +246,10 @@ int Attempt::Run()
         DosSetPathInfo(target_, 1, status_, haveEas ? DSPI_WRTTHRU : 0);
         // A new file has no attribute bits yet: there is nothing to set for a source
         // without any.
-        const std::uint16_t attr = status_.attrFile & CopiedAttributes;
+        std::uint16_t attr = status_.attrFile & CopiedAttributes;
+        // A leading dot hides a name by itself: storing the bit as well would give the
+        // copy an attribute record that the source does not have.
+        if (LastComponent(target_).starts_with('.')) attr &= static_cast<std::uint16_t>(~FILE_HIDDEN);
         if (attr != 0 || !created_) DosSetFileMode(target_, attr);
         DosCopyMetadata(in_.Get(), target_);
     }
@@ -283,18 +312,34 @@ std::string RateText(std::uint64_t rate)
     return FormatNumber(mega ? rate / 1000 : rate, 5, NumGrouped) + (mega ? " MB/s" : " KB/s");
 }
 
-int CopyOneFile(const std::string& source, const std::string& target)
+namespace {
+
+int Copy(const std::string& source, const std::string& target, Question* question)
 {
     CopyProgress progress;
     std::uint64_t fileBytes = 0;  // goes on counting over a restart, as the totals do
     for (;;) {
-        Attempt attempt(source, target, fileBytes, progress);
+        Attempt attempt(source, target, fileBytes, progress, question);
         const int result = attempt.Run();
         if (attempt.Restart()) continue;
+        if (result == NotWanted) return 0;
         if (result == RC_CANCELLED) RemoveTarget(target, true);
         else if (result > 0 && attempt.TargetGone()) RemoveTarget(target, false);
         return result;
     }
+}
+
+}  // namespace
+
+int CopyOneFile(const std::string& source, const std::string& target) { return Copy(source, target, nullptr); }
+
+int CopyOneFileConfirmed(const std::string& source, const std::string& target, int inBatch, KeyCode& answer)
+{
+    Question question;
+    question.inBatch = inBatch;
+    const int result = Copy(source, target, &question);
+    answer = question.answer;
+    return result;
 }
 
 // ---- The overwrite question --------------------------------------------------------------

@@ -8,9 +8,10 @@
 //
 //   BatchConfirm = 1; BeginCopyBatch(); CopyingBox(1);          the caller
 //   for each file:
-//       answer = ConfirmOn && BatchConfirm ? ConfirmOverwrite(...) : 0;
-//       0 or 'Y' -> copy; 'R' -> BatchConfirm = 0, copy; 'N' -> skip; Esc -> end batch
-//       rc = CopyOneFile(source, target);     shows its own error boxes
+//       ConfirmOn && BatchConfirm ? CopyOneFileConfirmed(..., answer) : CopyOneFile(...)
+//       (the question only where the target exists)  shows its own error boxes
+//       answer 0 or 'Y': copied; 'R': copied, BatchConfirm = 0; 'N': skipped;
+//       Esc: skipped, end of the batch
 //   CopyingBox(0);                                               the caller
 //
 // One CopyOneFile call:
@@ -29,7 +30,9 @@
 //   |     write error --> target deleted; Retry ? yes: whole file again | no: code
 //   +-- data moved; 0 bytes: end                                          |
 //      |                                                                   |
-//   close target; dates, attribute word, host metadata          target deleted
+//   close target                                                target deleted
+//      |--fails--> target deleted; the code
+//   dates, attribute word, host metadata
 //   close source
 #pragma once
 
@@ -56,12 +59,20 @@ constexpr std::uint32_t CopyDrawIntervalMs = 80;
 //   > 0  the OS/2 code of the failing call, after its error box: a source or target
 //        that cannot be opened (no target made), a read error (the part written stays,
 //        without the source's dates and attribute), a write error or a full disk (112;
-//        the target is deleted); 5 when source and target are one file (nothing is
-//        opened for writing)
+//        the target is deleted), a target whose close fails (the target is deleted);
+//        5 when source and target are one file (nothing is opened for writing)
 // After the data the target gets the source's EAs (given at its creation), its dates,
 // its attribute word, then the permission bits, owner, exact times and the other host
 // metadata (DosCopyMetadata). Adds every byte written to CopyStats.
 int CopyOneFile(const std::string& source, const std::string& target);
+
+// CopyOneFile with the overwrite question: where the target exists, ConfirmOverwrite
+// (source, target, inBatch) is asked before it is opened for writing, and answer gets
+// its key: 'Y' or 'R' copy; 'N' or 27 leave the target as it is (the result is then
+// 0 and nothing was written). answer is 0 when the target was new (no question, and
+// no query of a target that does not exist). The caller acts on 'R' (BatchConfirm) and
+// 27 (the end of its batch).
+int CopyOneFileConfirmed(const std::string& source, const std::string& target, int inBatch, KeyCode& answer);
 
 // The overwrite question for a copy of source onto target, with both sizes, dates and
 // times: " ~Yes ", " ~Rest without confirm " (only when inBatch is 1, for one file of

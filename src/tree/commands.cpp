@@ -2,8 +2,11 @@
 #include "tree/commands.h"
 
 #include "base/shared.h"
+#include "console/console.h"
 #include "os2/dosfile.h"
+#include "tree/dirlist.h"
 #include "tree/tree.h"
+#include "tree/treefile.h"
 #include "tree/view.h"
 #include "tree/view_internal.h"
 
@@ -37,9 +40,24 @@ void CmdReadSubtree()
     AfterView(TreeView(drive));
 }
 
+// Alt+R: a tree file read, then the view of the drive it was assigned to.
+void CmdRestoreTree()
+{
+    ScreenCopy screen;
+    const std::uint16_t before = CurrentDrive();
+    std::uint16_t drive = before;
+    if (RestoreTreeFile(drive) == 0) {
+        AfterView(TreeView(drive));
+        // The tree's drive has become current: the panel shows that drive now.
+        if (CurrentDrive() != before) NeedRead = true;
+    }
+    screen.Restore();
+}
+
 constexpr Command Rows[] = {
     {KEY_ALT_T, When::Always, CmdTreeView},
     {KEY_F9, When::Always, CmdReadSubtree},
+    {KEY_ALT_R, When::Always, CmdRestoreTree},
 };
 
 }  // namespace
@@ -56,4 +74,6 @@ void ResetTree()
     ScanCounter = 0;
     SetScanThreads(0);
     ResetTreeView();
+    ResetTreeFiles();
+    ResetDirList();
 }

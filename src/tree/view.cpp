@@ -13,7 +13,9 @@
 #include "os2/dosproc.h"
 #include "panel/entries.h"
 #include "panel/state.h"
+#include "tree/dirlist.h"
 #include "tree/hooks.h"
+#include "tree/treefile.h"
 #include "tree/view.h"
 #include "tree/view_internal.h"
 #include "ui/box.h"
@@ -35,8 +37,10 @@ constexpr int PageLines = 19;
 // Per-entry state; it belongs to the tree of TreeViewRoot.
 int FirstLevel = 0;
 int FirstLine = 0;
-// The new root takes the cursor at the next entry (a partial rescan).
+// The new root takes the cursor at the next entry (a partial rescan, a tree file read).
 bool CursorToRoot = false;
+// A node of another drive's tree chosen in the directory list takes the cursor there.
+DirNode* ChosenCursor = nullptr;
 
 // What the pass computed.
 std::vector<DirNode*> Lines;
@@ -107,7 +111,14 @@ void Enter(DirNode* root)
         PanelDirNode = LookUpPath(root, PanelDirectory);
         if (!TreeCursor || RootOf(TreeCursor) != root) TreeCursor = PanelDirNode ? PanelDirNode : root;
     }
+    if (ChosenCursor && RootOf(ChosenCursor) == root) {
+        TreeCursor = ChosenCursor;
+        for (DirNode* a = TreeCursor->parent; a; a = a->parent) a->collapsed = 0;
+        Prepare(root);
+        FirstLine = std::max(0, CursorLine - TreeRows / 2);
+    }
     CursorToRoot = false;
+    ChosenCursor = nullptr;
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
@@ -686,6 +697,42 @@ int KeyAbout(std::uint16_t&)
     return TREE_KEY_STAY;
 }
 
+// Tab: the directory list; the directory chosen there takes the cursor, shown.
+int KeyDirList(std::uint16_t& drive)
+{
+    const std::uint16_t before = drive;
+    DirNode* chosen = ShowDirList(drive, TreeCursor);
+    if (drive != before) {
+        // L in the list went to another drive: the view follows it.
+        ViewResult = 1;
+        ChosenCursor = chosen;
+        return TREE_KEY_RESTART;
+    }
+    if (chosen) {
+        for (DirNode* a = chosen->parent; a; a = a->parent) a->collapsed = 0;
+        TreeCursor = chosen;
+    }
+    return TREE_KEY_STAY;
+}
+
+int KeySaveTree(std::uint16_t& drive)
+{
+    SaveTreeFile(drive);
+    return TREE_KEY_STAY;
+}
+
+// Alt+R: the tree read becomes its drive's tree, with the cursor on its root.
+int KeyRestoreTree(std::uint16_t& drive)
+{
+    std::uint16_t read = drive;
+    if (RestoreTreeFile(read) != 0) return TREE_KEY_STAY;
+    if (read != drive) ViewResult = 1;
+    drive = read;
+    CursorToRoot = true;
+    TreeCursor = TreeDrives[drive].treeRoot;
+    return TREE_KEY_RESTART;
+}
+
 // The menu's " Quit Program " entry (the key itself ends the program in the keyboard thread).
 int KeyQuit(std::uint16_t&)
 {
@@ -693,8 +740,7 @@ int KeyQuit(std::uint16_t&)
     return TREE_KEY_STAY;
 }
 
-// The view's keys. Tab (the directory list), Alt+W and Alt+R (the tree files) join
-// here when their routines exist.
+// The view's keys.
 const TreeViewKey Keys[] = {
     {KEY_ENTER, true, false, KeyEnter},
     {KEY_ESC, false, false, KeyEsc},
@@ -729,6 +775,9 @@ const TreeViewKey Keys[] = {
     {KEY_F9, true, false, KeyReadSubtree},
     {KEY_CTRL_F5, true, false, KeyRefreshSubtree},
     {'P', false, false, PrintTreeCommand},
+    {KEY_TAB, false, false, KeyDirList},
+    {KEY_ALT_W, false, false, KeySaveTree},
+    {KEY_ALT_R, false, false, KeyRestoreTree},
     {'O', false, false, KeyShell},
     {'L', false, false, KeyDrive},
     {KEY_ALT_L, false, false, KeyVolumeLabel},
@@ -823,6 +872,7 @@ void ResetTreeView()
     FindPattern.clear();
     FirstLevel = FirstLine = 0;
     CursorToRoot = false;
+    ChosenCursor = nullptr;
     Lines.clear();
     GreatestDepth = CursorLine = 0;
     ViewResult = 0;

@@ -42,9 +42,13 @@ TEST_F(CommandsWalkTest, Story0010_RightClickOpensTheCurrentAndMarkedPopup)
         const std::string r = Row(8);
         return r.find("\u250C") != std::string::npos && r.substr(0, r.find("\u250C")).size() == 34;
     })) << session_.CaptureText();
-    // Choosing an entry closes the popup and runs its key: "Rename" has no work here.
+    // Choosing an entry closes the popup and runs its key: "Rename" opens the name box,
+    // which Esc leaves with the name as it was.
     session_.SendKeys("r");
     ASSERT_TRUE(Gone(" Current ")) << session_.CaptureText();
+    ASSERT_TRUE(Shows("New Name:")) << session_.CaptureText();
+    session_.SendKeys("Escape");
+    ASSERT_TRUE(Gone("New Name:")) << session_.CaptureText();
     session_.SendKeys("Home");
     EXPECT_TRUE(PositionIs("   1/6")) << session_.CaptureText();
     Quit();

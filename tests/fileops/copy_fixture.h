@@ -22,6 +22,7 @@
 #include "os2/fs_test.h"
 #include "os2/vterm.h"
 #include "support/screen_test_support.h"
+#include "support/shell_support.h"
 #include "ui/progress.h"
 
 namespace copytest {
@@ -35,27 +36,11 @@ constexpr int WinTop = 7;
 constexpr int WinLeft = 2;
 
 // Output of a shell command whose arguments the test built and quoted itself.
-inline std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-inline std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
+using shelltest::Quote;
+// The output of cmd, standard error dropped.
+inline std::string Shell(const std::string& cmd) { return shelltest::Sh(cmd); }
 inline std::string Q(const fs::path& p) { return Quote(p.string()); }
-inline bool HaveTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using shelltest::HaveTool;
 inline bool IsRoot() { return Shell("id -u") == "0\n"; }
 inline std::string Slurp(const fs::path& p)
 {

@@ -523,7 +523,7 @@ TEST_F(TreeViewTest, RoutinesNotInstalledLeaveTheScreenAlone)
     };
     const std::string before = belowClock();
     for (KeyCode k : {KeyCode{'X'}, KeyCode{'O'}, KeyCode{KEY_F1}, KeyCode{'D'}, KeyCode{'R'}, KeyCode{KEY_F7},
-                      KeyCode{KEY_SHIFT_F7}, KeyCode{KEY_F8}, KeyCode{KEY_TAB}})
+                      KeyCode{KEY_SHIFT_F7}, KeyCode{KEY_F8}})
         Key(k);
     EXPECT_EQ(belowClock(), before);
     EXPECT_EQ(Cursor(), "a");
