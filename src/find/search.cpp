@@ -8,8 +8,16 @@
 // with its position in its listing, and takes the walk's result for a subdirectory when
 // its entry is reached; the walk delivers them in exactly that order, and a result that
 // came early would wait in a side table.
+//
+// A text search runs on the searchers' threads while the walk goes on: each file that
+// passes the other tests is handed to them and waits, with the errors of directories
+// met after it, in a queue that is worked off in walk order. So the matches, the ones
+// kept at the limit and the error boxes shown are those of a search one file at a
+// time.
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +26,7 @@
 #include "base/shared.h"
 #include "console/console.h"
 #include "find/find.h"
+#include "find/searchers.h"
 #include "panel/entries.h"
 #include "panel/sort.h"
 #include "ui/box.h"
@@ -28,6 +37,11 @@ namespace {
 
 // How long one wait for the walk lasts before the search looks for a cancel again.
 constexpr std::int32_t WalkPollMs = 100;
+// The same for a wait for the searchers.
+constexpr int SearchersPollMs = 50;
+// Files handed to the searchers and not yet taken back, at most: the walk goes on
+// ahead of the searches by that many.
+constexpr std::size_t SearchersAhead = 512;
 
 class TreeSearch {
 public:
@@ -35,6 +49,11 @@ public:
         : run_(run), walk_(walk), forms_(TextForms(run.criteria.text, run.criteria.ignoreCase)),
           limit_(run.maxMatches > 0 ? run.maxMatches : MaxEntries)
     {
+        if (!forms_.upper.empty()) {
+            searchers_ = std::make_unique<TextSearchers>(forms_, TextSearchers::DefaultCount(), SearchersAhead);
+            if (searchers_->Count() == 0)
+                searchers_.reset();  // no thread to be had: the files are searched here
+        }
     }
 
     void Run()
@@ -61,10 +80,16 @@ public:
             if (!PassesTests(run_.criteria, entry))
                 continue;
             std::string name = frame.prefix + entry.achName;
+            if (searchers_) {
+                HandOver(std::move(name), entry);
+                continue;
+            }
             if (!forms_.upper.empty() && !HoldsText(name))
                 continue;
             Store(name, entry);
         }
+        if (searchers_)
+            Finish();
     }
 
 private:
@@ -73,6 +98,79 @@ private:
         std::string prefix;  // the directory's name with a trailing backslash
         std::size_t next = 0;
     };
+    // What waits for the searches before it, in walk order: a file being searched,
+    // or the error of a directory listing.
+    struct Waiting {
+        bool isError = false;
+        std::string name;  // the file's name, or the error's pattern
+        WalkEntry entry;
+        APIRET rc = NO_ERROR;
+    };
+
+    void HandOver(std::string name, const WalkEntry& entry)
+    {
+        Show(name);
+        TakeBack(0);
+        while (!Stopped() && searchers_->Full() && !Poll())
+            TakeBack(SearchersPollMs);
+        if (Stopped() || !searchers_->Add(name))
+            return;
+        Waiting w;
+        w.name = std::move(name);
+        w.entry = entry;
+        waiting_.push_back(std::move(w));
+    }
+
+    // Works the queue off from its front while the results are there; waitMs: how
+    // long to wait for the first one that is not.
+    void TakeBack(int waitMs)
+    {
+        while (!waiting_.empty() && !Stopped()) {
+            Waiting& w = waiting_.front();
+            if (w.isError) {
+                ReportError(w.rc, w.name);
+                waiting_.pop_front();
+                continue;
+            }
+            const TextResult result = searchers_->TakeNext(waitMs);
+            if (result == TEXT_PENDING)
+                return;
+            waitMs = 0;
+            if (result == TEXT_FOUND)
+                Store(w.name, w.entry);
+            waiting_.pop_front();
+        }
+    }
+
+    // The walk is over, full or cancelled: what is still searched is waited for,
+    // unless the search has stopped; then the results already there in walk order
+    // are kept (a cancel keeps what was found), no further error is shown, and the
+    // searches under way are given up.
+    void Finish()
+    {
+        while (!waiting_.empty() && !Stopped() && !Poll())
+            TakeBack(SearchersPollMs);
+        searchers_->Stop();
+        if (run_.full)
+            return;
+        while (!waiting_.empty() && !waiting_.front().isError) {
+            const Waiting& w = waiting_.front();
+            const TextResult result = searchers_->TakeNext(0);
+            if (result == TEXT_PENDING || result == TEXT_CANCELLED || run_.full)
+                break;
+            if (result == TEXT_FOUND)
+                Store(w.name, w.entry);
+            waiting_.pop_front();
+        }
+    }
+
+    void ReportError(APIRET rc, const std::string& pattern)
+    {
+        if (run_.showError)
+            run_.showError(rc, pattern);
+        else
+            ErrorBox(rc, pattern.c_str(), 0);
+    }
 
     bool Stopped() const { return run_.findCancel != 0 || run_.full; }
 
@@ -130,32 +228,29 @@ private:
         frame.prefix = path;
         Poll();
         Show(path);
-        // A directory that has gone since it was listed is passed over silently.
+        // A directory that has gone since it was listed is passed over silently. An
+        // error waits for the searches of the files before it.
         if (dir.rc != NO_ERROR && dir.rc != ERROR_PATH_NOT_FOUND) {
             const std::string pattern = path + "*";
-            if (run_.showError)
-                run_.showError(dir.rc, pattern);
-            else
-                ErrorBox(dir.rc, pattern.c_str(), 0);
+            if (waiting_.empty()) {
+                ReportError(dir.rc, pattern);
+            } else {
+                Waiting w;
+                w.isError = true;
+                w.name = pattern;
+                w.rc = dir.rc;
+                waiting_.push_back(std::move(w));
+            }
         }
         frame.dir = std::move(dir);
         stack_.push_back(std::move(frame));
     }
 
-    // Whether the file holds the text; one that cannot be opened or read does not.
+    // The text search here, where no searcher could be started.
     bool HoldsText(const std::string& name)
     {
         Show(name);
-        HFILE file = 0;
-        std::uint16_t action = 0;
-        if (DosOpen(name, file, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
-                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT) != NO_ERROR)
-            return false;
-        APIRET rc = NO_ERROR;
-        const std::int64_t hit =
-            FindInFile(file, forms_, 0, [this](std::uint64_t) { return !Poll(); }, rc, &block_);
-        DosClose(file);
-        return hit >= 0 && rc == NO_ERROR;
+        return SearchFileText(name, forms_, block_, [this](std::uint64_t) { return !Poll(); }) == TEXT_FOUND;
     }
 
     void Store(const std::string& name, const WalkEntry& found)
@@ -185,6 +280,8 @@ private:
     std::vector<Frame> stack_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, WalkDir> early_;
     std::vector<std::uint8_t> block_;
+    std::unique_ptr<TextSearchers> searchers_;  // null: no text, or no thread to be had
+    std::deque<Waiting> waiting_;
 };
 
 }  // namespace

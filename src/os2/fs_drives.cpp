@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +37,8 @@ DriveTable& Table()
     static DriveTable table;
     return table;
 }
+// The table has been built once: every call asks, and only the first needs the lock.
+std::atomic<bool> gTableBuilt{false};
 
 // File systems that get a letter in the default table; everything else (proc,
 // sysfs, tmpfs, devtmpfs, cgroup, overlay, ...) is a pseudo file system here.
@@ -272,12 +275,15 @@ void BuildTable(DriveTable& t)
 
 void EnsureInit()
 {
+    if (gTableBuilt.load(std::memory_order_acquire)) return;
     Guard g(Lock());
     DriveTable& t = Table();
-    if (t.ready) return;
-    CleanDeadRuns();
-    DosSetDefaultDPath();
-    BuildTable(t);
+    if (!t.ready) {
+        CleanDeadRuns();
+        DosSetDefaultDPath();
+        BuildTable(t);
+    }
+    gTableBuilt.store(true, std::memory_order_release);
 }
 
 Drive* DriveAt(int index)
@@ -307,9 +313,14 @@ APIRET DriveError(int driveIndex, int err, bool pathContext)
 {
     switch (err) {
     case ENOENT: case ENOTDIR: case ENOTCONN: case ESTALE: case EIO: case ENODEV: case ENXIO: {
-        const Drive* d = DriveAt(driveIndex);
+        // The root is copied: the look at it runs without the lock.
+        std::string root;
+        {
+            Guard g(Lock());
+            if (const Drive* d = DriveAt(driveIndex)) root = d->root;
+        }
         struct stat st {};
-        if (d && (::stat(d->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_NOT_READY;
+        if (!root.empty() && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return ERROR_NOT_READY;
         break;
     }
     default:

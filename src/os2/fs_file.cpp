@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 #include "os2/fs_internal.h"
 
@@ -33,6 +35,12 @@ struct OpenFile {
     std::shared_ptr<DasdHandle> dasd;  // a whole drive opened for direct access
 };
 
+// The handle table has a lock of its own, held only to look at or change a slot:
+// descriptors are opened, read, written and closed without it.
+std::mutex gHandleLock;
+using HandleGuard = std::lock_guard<std::mutex>;
+
+// Called with gHandleLock held.
 std::vector<OpenFile>& Files()
 {
     static std::vector<OpenFile> files = [] {
@@ -47,6 +55,7 @@ std::vector<OpenFile>& Files()
     return files;
 }
 
+// Called with gHandleLock held; the pointer is good only while it is.
 OpenFile* Find(HFILE hf)
 {
     auto& files = Files();
@@ -56,6 +65,7 @@ OpenFile* Find(HFILE hf)
 
 APIRET NewHandle(OpenFile file, HFILE& hf)
 {
+    HandleGuard g(gHandleLock);
     auto& files = Files();
     for (std::size_t i = 3; i < files.size(); ++i) {
         if (!files[i].open) {
@@ -72,6 +82,7 @@ APIRET NewHandle(OpenFile file, HFILE& hf)
     return NO_ERROR;
 }
 
+// Closes what a handle held, once it has left the table.
 void CloseFile(OpenFile& f)
 {
     if (f.owned && f.fd >= 0) ::close(f.fd);
@@ -204,49 +215,14 @@ void DropOtherEas(int fd, const FeaList& keep)
     if (!removals.list.empty()) WriteEas(nullptr, fd, removals, -1);
 }
 
-APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uint16_t& action,
-                  std::uint64_t size, std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode,
-                  const FeaList* eas)
+// Opens or makes the file of a resolved path. retry: the name was made or removed
+// meanwhile (by another thread or program), so the path is to be resolved again.
+APIRET OpenResolved(const Resolved& r, HFILE& hf, std::uint16_t& action, std::uint64_t size, std::uint16_t attr,
+                    std::uint16_t openFlag, std::uint16_t openMode, const FeaList* eas, bool& retry)
 {
     APIRET rc = NO_ERROR;
-    if (Injected(call, rc)) return rc;
     const unsigned ifExists = openFlag & 0x0F, ifNew = openFlag & 0xF0;
-    if (ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || ifNew > OPEN_ACTION_CREATE_IF_NEW || openFlag > 0xFF)
-        return ERROR_INVALID_PARAMETER;
-    if (ifExists == 0 && ifNew == 0) return ERROR_INVALID_PARAMETER;
     const int access = openMode & 7;
-    if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
-    if ((openMode & 0x70) > OPEN_SHARE_DENYNONE) return ERROR_INVALID_ACCESS;
-
-    Guard g(Lock());
-    OpenFile f;
-    if (openMode & OPEN_FLAGS_DASD) {
-        // The whole drive: exactly its device or image file from the drive table.
-        if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])))
-            return ERROR_INVALID_PARAMETER;
-        EnsureInit();
-        if ((rc = OpenDasd(std::toupper(static_cast<unsigned char>(name[0])) - 'A', access == OPEN_ACCESS_READONLY,
-                           f.fd, f.dasd)) != NO_ERROR)
-            return rc;
-        action = FILE_EXISTED;
-        const int fd = f.fd;
-        if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
-        return rc;
-    }
-
-    // A device name wins over any file, as on OS/2; host files of such names are
-    // shown mangled, so they stay reachable under that name.
-    int unit = 0;
-    const Device dev = DeviceOf(name, unit);
-    if (dev != Device::None) {
-        if ((rc = OpenDevice(dev, unit, openMode, f)) != NO_ERROR) return rc;
-        action = FILE_EXISTED;
-        const int fd = f.fd;
-        if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
-        return rc;
-    }
-    Resolved r;
-    if ((rc = Resolve(name, r, kAllowHostForm)) != NO_ERROR) return rc;
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
     // Outside the drives the layer only reads what DosSearchPath found there.
     if (r.drive < 0 && (access != OPEN_ACCESS_READONLY || ifNew != 0 || ifExists != OPEN_ACTION_OPEN_IF_EXISTS))
@@ -258,10 +234,14 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
     if (openMode & OPEN_FLAGS_WRITE_THROUGH) flags |= O_DSYNC;
     bool created = false;
     int fd = -1;
+    std::optional<DirChange> change;  // from the making of a new file to its undoing
     if (r.exists) {
         struct stat lst {}, st {};
         if (r.Status(st) != 0) {
-            if (::lstat(host, &lst) != 0) return DriveError(r.drive, errno, false);  // gone meanwhile
+            if (::lstat(host, &lst) != 0) {  // gone meanwhile
+                retry = errno == ENOENT && ifNew != 0;
+                return DriveError(r.drive, errno, false);
+            }
             // A dangling link: nothing to open, and nothing is created through it.
             return ifNew ? APIRET{ERROR_ACCESS_DENIED} : APIRET{ERROR_OPEN_FAILED};
         }
@@ -278,7 +258,10 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
         // O_NONBLOCK: the object may have become a FIFO since the stat above.
         fd = ::open(host, flags | O_NOCTTY | O_NONBLOCK);
         if (fd < 0 && errno == EWOULDBLOCK) fd = ::open(host, flags | O_NOCTTY);  // a lease being broken
-        if (fd < 0) return DriveError(r.drive, errno, false);
+        if (fd < 0) {
+            retry = errno == ENOENT && ifNew != 0;  // removed since: made new instead
+            return DriveError(r.drive, errno, false);
+        }
         struct stat ost {};
         if (::fstat(fd, &ost) != 0 || !S_ISREG(ost.st_mode)) {
             ::close(fd);
@@ -288,8 +271,12 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
         action = FILE_EXISTED;
     } else {
         if (ifNew == 0) return ERROR_OPEN_FAILED;
+        change.emplace();
         fd = ::open(host, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-        if (fd < 0) return DriveError(r.drive, errno, false);
+        if (fd < 0) {
+            retry = errno == EEXIST;  // made since the lookup: opened as it is now
+            return DriveError(r.drive, errno, false);
+        }
         created = true;
         action = FILE_CREATED;
         NoteAdded(r.ParentHost(), r.host.back());
@@ -326,12 +313,70 @@ APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uin
             if (::fstat(fd, &st) == 0) ::fchmod(fd, st.st_mode & 07777 & ~static_cast<mode_t>(0222));
         }
     }
+    OpenFile f;
     f.fd = fd;
     f.regular = true;
     f.drive = r.drive;
     f.host = r.hostPath;
     if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) return fail(rc);
     return NO_ERROR;
+}
+
+APIRET OpenCommon(const char* call, const std::string& name, HFILE& hf, std::uint16_t& action,
+                  std::uint64_t size, std::uint16_t attr, std::uint16_t openFlag, std::uint16_t openMode,
+                  const FeaList* eas)
+{
+    APIRET rc = NO_ERROR;
+    if (Injected(call, rc)) return rc;
+    const unsigned ifExists = openFlag & 0x0F, ifNew = openFlag & 0xF0;
+    if (ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || ifNew > OPEN_ACTION_CREATE_IF_NEW || openFlag > 0xFF)
+        return ERROR_INVALID_PARAMETER;
+    if (ifExists == 0 && ifNew == 0) return ERROR_INVALID_PARAMETER;
+    const int access = openMode & 7;
+    if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
+    if ((openMode & 0x70) > OPEN_SHARE_DENYNONE) return ERROR_INVALID_ACCESS;
+
+    OpenFile f;
+    if (openMode & OPEN_FLAGS_DASD) {
+        // The whole drive: exactly its device or image file from the drive table.
+        if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])))
+            return ERROR_INVALID_PARAMETER;
+        Guard g(Lock());
+        EnsureInit();
+        if ((rc = OpenDasd(std::toupper(static_cast<unsigned char>(name[0])) - 'A', access == OPEN_ACCESS_READONLY,
+                           f.fd, f.dasd)) != NO_ERROR)
+            return rc;
+        action = FILE_EXISTED;
+        const int fd = f.fd;
+        if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
+        return rc;
+    }
+
+    // A device name wins over any file, as on OS/2; host files of such names are
+    // shown mangled, so they stay reachable under that name.
+    int unit = 0;
+    const Device dev = DeviceOf(name, unit);
+    if (dev != Device::None) {
+        if ((rc = OpenDevice(dev, unit, openMode, f)) != NO_ERROR) return rc;
+        action = FILE_EXISTED;
+        const int fd = f.fd;
+        if ((rc = NewHandle(std::move(f), hf)) != NO_ERROR) ::close(fd);
+        return rc;
+    }
+    // A file opened for writing is mostly named again by the calls that follow (its
+    // dates, attributes and metadata after a copy).
+    const unsigned remember = access != OPEN_ACCESS_READONLY || ifNew != 0 ? unsigned{kRememberResult} : 0u;
+    // The name may be made or removed between the lookup and the open: the lookup is
+    // then made again, the second time without the shortcut for new names (a kept
+    // listing may not know yet of what another program made).
+    for (int attempt = 0;; ++attempt) {
+        Resolved r;
+        const unsigned expectNew = ifNew != 0 && attempt == 0 ? unsigned{kExpectNew} : 0u;
+        if ((rc = Resolve(name, r, kAllowHostForm | expectNew | remember)) != NO_ERROR) return rc;
+        bool retry = false;
+        rc = OpenResolved(r, hf, action, size, attr, openFlag, openMode, eas, retry);
+        if (!retry || attempt == 2) return rc;
+    }
 }
 
 // The drive's current directories must stay: a directory that is one, or holds
@@ -360,7 +405,7 @@ std::string LastGivenComponent(const std::string& path)
 
 bool FileHandleInfo(HFILE hf, HandleInfo& info)
 {
-    Guard g(Lock());
+    HandleGuard g(gHandleLock);
     const OpenFile* f = Find(hf);
     if (!f) return false;
     info.fd = f->fd;
@@ -378,7 +423,7 @@ bool IsDevicePath(const std::string& name)
 
 int FilesOpenOnDrive(int drive)
 {
-    Guard g(Lock());
+    HandleGuard g(gHandleLock);
     int n = 0;
     for (const OpenFile& f : Files()) n += f.open && f.regular && f.drive == drive ? 1 : 0;
     return n;
@@ -386,7 +431,7 @@ int FilesOpenOnDrive(int drive)
 
 std::shared_ptr<DasdHandle> DasdOf(HFILE hf, int& fd)
 {
-    Guard g(Lock());
+    HandleGuard g(gHandleLock);
     const OpenFile* f = Find(hf);
     fd = f ? f->fd : -1;
     return f ? f->dasd : nullptr;
@@ -394,7 +439,7 @@ std::shared_ptr<DasdHandle> DasdOf(HFILE hf, int& fd)
 
 int FileHandleFd(HFILE hf, int* drive)
 {
-    Guard g(Lock());
+    HandleGuard g(gHandleLock);
     const OpenFile* f = Find(hf);
     if (!f) return -1;
     if (drive) *drive = f->drive;
@@ -426,7 +471,7 @@ APIRET DosRead(HFILE hf, void* buf, std::uint32_t len, std::uint32_t& bytesRead)
     bool regular;
     std::shared_ptr<DasdHandle> dasd;
     {
-        Guard g(Lock());
+        HandleGuard g(gHandleLock);
         const OpenFile* f = Find(hf);
         if (!f) return ERROR_INVALID_HANDLE;
         fd = f->fd;
@@ -458,7 +503,7 @@ APIRET DosWrite(HFILE hf, const void* buf, std::uint32_t len, std::uint32_t& byt
     bool socket;
     std::shared_ptr<DasdHandle> dasd;
     {
-        Guard g(Lock());
+        HandleGuard g(gHandleLock);
         const OpenFile* f = Find(hf);
         if (!f) return ERROR_INVALID_HANDLE;
         fd = f->fd;
@@ -508,10 +553,17 @@ APIRET DosClose(HFILE hf)
 {
     APIRET rc = NO_ERROR;
     const bool injected = Injected("DosClose", rc);
-    Guard g(Lock());
-    OpenFile* f = Find(hf);
-    if (!f) return injected ? rc : APIRET{ERROR_INVALID_HANDLE};
-    CloseFile(*f);
+    OpenFile closing;
+    {
+        HandleGuard g(gHandleLock);
+        OpenFile* f = Find(hf);
+        if (!f) return injected ? rc : APIRET{ERROR_INVALID_HANDLE};
+        closing = std::move(*f);
+        *f = OpenFile{};
+    }
+    // The slot is free at once; the descriptor (still open, so not yet reused) and a
+    // printer being waited for are closed without the lock.
+    CloseFile(closing);
     return rc;
 }
 
@@ -520,20 +572,28 @@ APIRET DosQFileInfo(HFILE hf, std::uint16_t level, FileStatus& info)
     APIRET rc = NO_ERROR;
     if (Injected("DosQFileInfo", rc)) return rc;
     if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
-    Guard g(Lock());
-    const OpenFile* f = Find(hf);
-    if (!f) return ERROR_INVALID_HANDLE;
+    int fd = -1;
+    bool regular = false;
+    std::string host;
+    {
+        HandleGuard g(gHandleLock);
+        const OpenFile* f = Find(hf);
+        if (!f) return ERROR_INVALID_HANDLE;
+        fd = f->fd;
+        regular = f->regular;
+        if (regular) host = f->host;
+    }
     HostStat st;
-    if (const int e = StatFd(f->fd, st)) return Os2ErrorFromErrno(e, false);
+    if (const int e = StatFd(fd, st)) return Os2ErrorFromErrno(e, false);
     info = FileStatus{};
     FillDates(st, info);
     if (!st.isDir()) {
         info.cbFile = st.size;
         info.cbFileAlloc = st.blocks * 512;
     }
-    const std::uint16_t stored = f->regular ? StoredBitsFd(f->fd) : 0;
-    info.attrFile = AttributesOf(st, f->regular ? BaseOf(f->host) : std::string(), stored);
-    if (level == 2) info.cbList = f->regular ? EaListSizeOfFd(f->fd) : 4;
+    const std::uint16_t stored = regular ? StoredBitsFd(fd) : 0;
+    info.attrFile = AttributesOf(st, regular ? BaseOf(host) : std::string(), stored);
+    if (level == 2) info.cbList = regular ? EaListSizeOfFd(fd) : 4;
     return NO_ERROR;
 }
 
@@ -541,7 +601,6 @@ APIRET DosDelete(const std::string& name)
 {
     APIRET rc = NO_ERROR;
     if (Injected("DosDelete", rc)) return rc;
-    Guard g(Lock());
     Resolved r;
     if ((rc = ResolveExisting(name, r)) != NO_ERROR) return rc;
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
@@ -559,6 +618,7 @@ APIRET DosDelete(const std::string& name)
             if (held) return ERROR_SHARING_VIOLATION;
         }
     }
+    DirChange change;
     if (::unlink(host) != 0) return DriveError(r.drive, errno, false);
     NoteRemoved(r.ParentHost(), r.host.back());
     return NO_ERROR;
@@ -599,6 +659,7 @@ APIRET DosMove(const std::string& from, const std::string& to)
     if (S_ISDIR(sst.st_mode) && target.compare(0, src.hostPath.size() + 1, src.hostPath + "/") == 0)
         return ERROR_ACCESS_DENIED;  // into itself
 
+    DirChange change;
     if (::renameat2(AT_FDCWD, src.hostPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         int e = errno;
         if (e == EEXIST && caseOnly) {
@@ -627,10 +688,10 @@ APIRET DosMkDir(const std::string& name)
 {
     APIRET rc = NO_ERROR;
     if (Injected("DosMkDir", rc)) return rc;
-    Guard g(Lock());
     Resolved r;
     if ((rc = Resolve(name, r)) != NO_ERROR) return rc;
     if (r.exists || r.isRoot()) return ERROR_ACCESS_DENIED;
+    DirChange change;
     if (::mkdir(r.hostPath.c_str(), 0777) != 0) return DriveError(r.drive, errno, true);
     NoteAdded(r.ParentHost(), r.host.back());
     return NO_ERROR;
@@ -647,6 +708,7 @@ APIRET DosRmDir(const std::string& name)
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
     struct stat st {};
     if (::lstat(r.hostPath.c_str(), &st) != 0) return DriveError(r.drive, errno, true);
+    DirChange change;
     if (S_ISLNK(st.st_mode)) {
         // A linked directory is removed as the link; what it points to stays.
         if (::unlink(r.hostPath.c_str()) != 0) return DriveError(r.drive, errno, true);

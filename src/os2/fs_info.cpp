@@ -332,23 +332,33 @@ APIRET DosSetPathInfo(const std::string& path, std::uint16_t level, const FileSt
     APIRET rc = NO_ERROR;
     if (Injected("DosSetPathInfo", rc)) return rc;
     if (level != 1) return ERROR_INVALID_LEVEL;
-    Guard g(Lock());
-    Resolved r;
-    if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
     struct timespec times[2];
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_nsec = UTIME_OMIT;
     std::int64_t secs = 0;
+    bool badDate = false;
     if (info.fdateLastAccess != 0) {
-        if (!UnpackTimestamp(info.fdateLastAccess, info.ftimeLastAccess, secs)) return ERROR_INVALID_PARAMETER;
+        badDate = !UnpackTimestamp(info.fdateLastAccess, info.ftimeLastAccess, secs);
         times[0] = {static_cast<time_t>(secs), 0};
     }
     if (info.fdateLastWrite != 0) {
-        if (!UnpackTimestamp(info.fdateLastWrite, info.ftimeLastWrite, secs)) return ERROR_INVALID_PARAMETER;
+        badDate = badDate || !UnpackTimestamp(info.fdateLastWrite, info.ftimeLastWrite, secs);
         times[1] = {static_cast<time_t>(secs), 0};
     }
     // The host keeps no settable birth time: the creation stamp is left as it is.
-    if (::utimensat(AT_FDCWD, r.hostPath.c_str(), times, 0) != 0) return DriveError(r.drive, errno, false);
+    // A copy's target, just written, is named here again: the times go to the host
+    // path its open found, and only where that fails is the path looked up again. The
+    // outcome is the one of looking it up first, which finds that very path whenever
+    // it is there (each name is looked up exactly first).
+    Resolved r;
+    const bool setsTime = times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT;
+    const bool done = !badDate && setsTime && RememberedResolution(path, r) &&
+                      ::utimensat(AT_FDCWD, r.hostPath.c_str(), times, 0) == 0;
+    if (!done) {
+        if ((rc = ResolveExisting(path, r)) != NO_ERROR) return rc;
+        if (badDate) return ERROR_INVALID_PARAMETER;
+        if (::utimensat(AT_FDCWD, r.hostPath.c_str(), times, 0) != 0) return DriveError(r.drive, errno, false);
+    }
     if (flags & DSPI_WRTTHRU) {
         if (const int e = SyncPath(r.hostPath.c_str())) return DriveError(r.drive, e, false);
     }

@@ -18,8 +18,13 @@
 
 namespace os2fs {
 
-// One lock for the drive table, the handle tables and the name memory. Recursive
-// because public calls use each other.
+// The layer's lock: the drive table (drives, current drives and directories,
+// attachments) and whatever has no lock of its own. Recursive because public calls use
+// each other. The handle table (fs_file.cpp), the lookup cache (fs_path.cpp), the
+// mangled names (fs_names.cpp) and the simulated failures (fs_test.cpp) each have a
+// lock of their own, taken last: none of those is held while another lock is taken,
+// nor across a system call. Path lookups and the calls on open files run without this
+// lock, so that threads opening and reading files do not wait on each other.
 std::recursive_mutex& Lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -131,6 +136,8 @@ enum : unsigned {
     kTrustExactWay = 4,   // take the directories on the way as named, unchecked: the
                           // caller opens the result and resolves again when that fails
     kAllowHostForm = 8,   // the path may be in the host form (below)
+    kExpectNew = 16,      // the last component is mostly new (a file about to be made)
+    kRememberResult = 32, // the calls that follow will name the same path again
 };
 // The host form names a host path that no drive covers: "\\.\" and the host path's
 // components as shown, "\\.\home\user\.config\kyp2\KYP.INI" for
@@ -144,18 +151,37 @@ std::string HostFormOf(const std::vector<std::string>& shown);
 // The name of a resolved path: its OS/2 path, or its host form.
 std::string NameOf(const Resolved& r);
 // Resolves an OS/2 path: the drive, each component exactly first, then without regard
-// to case (mangled names included); the last component need not exist.
+// to case (mangled names included); the last component need not exist. Runs without
+// the layer's lock (it takes it only to copy what it needs of the drive table).
 APIRET Resolve(const std::string& path, Resolved& out, unsigned flags = 0);
+// The resolution this thread remembered for path when it was opened for writing
+// (kRememberResult), without a look at the object: for a call whose own system call
+// fails where that object is not there, and which then resolves the path as usual.
+bool RememberedResolution(const std::string& path, Resolved& out);
 // Resolve for a path that must name an existing file or directory: the drive's
 // "not found" error when it does not.
 APIRET ResolveExisting(const std::string& path, Resolved& out, unsigned flags = 0);
 // Looks one shown component up in a host directory. found: the entry exists.
-// mode: the entry's own type (lstat) when found.
-APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown,
-                       std::string& hostName, bool& found, struct stat* status = nullptr);
+// status: the entry's own (lstat) when found. expectNew: the name is mostly not there
+// (a kept listing may then save the look at it). exact: the host name is the name as
+// given.
+APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown, std::string& hostName,
+                       bool& found, struct stat* status = nullptr, bool expectNew = false, bool* exact = nullptr);
 // Directory contents changed by the layer itself: keeps the lookup cache current.
+// Called within a DirChange.
 void NoteAdded(const std::string& dirHost, const std::string& hostName);
 void NoteRemoved(const std::string& dirHost, const std::string& hostName);
+// A change of names the layer makes, from just before its system call until it has
+// been noted. While another one is under way on some thread, a note cannot tell
+// whether the directory's new status counts that other change, which its listing
+// does not hold yet: the kept listing is then dropped, not made current.
+class DirChange {
+public:
+    DirChange();
+    ~DirChange();
+    DirChange(const DirChange&) = delete;
+    DirChange& operator=(const DirChange&) = delete;
+};
 // The memory bounds of the lookup cache (fs_path.cpp): a directory's names are kept
 // whole up to the first, as hashes beyond it; all listings together stay within the
 // second. Tests lower them (0 restores the default); setting them empties the cache.

@@ -7,6 +7,7 @@
 // such a name gets the original host name.
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -47,12 +48,15 @@ std::uint16_t NameHash(std::string_view host)
     return static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFF));
 }
 
-// Upper-cased shown name -> host name, for every mangled name handed out.
+// Upper-cased shown name -> host name, for every mangled name handed out. Its own
+// lock, taken with no other held and holding none: path lookups on any thread hand
+// out and recall names without the layer's lock.
 std::unordered_map<std::string, std::string>& MangledMemory()
 {
     static std::unordered_map<std::string, std::string> memory;
     return memory;
 }
+std::mutex gMangledLock;
 
 std::string UpperCopy(std::string_view s)
 {
@@ -165,9 +169,9 @@ bool ShownToHost(std::string_view shown, std::string& host)
 
 void RememberMangled(std::string_view shown, std::string_view host)
 {
-    Guard g(Lock());
-    auto& memory = MangledMemory();
     std::string key = UpperCopy(shown);
+    std::lock_guard<std::mutex> g(gMangledLock);
+    auto& memory = MangledMemory();
     auto it = memory.find(key);
     if (it == memory.end()) {
         memory.emplace(std::move(key), std::string(host));
@@ -178,9 +182,10 @@ void RememberMangled(std::string_view shown, std::string_view host)
 
 bool RecallMangled(std::string_view shown, std::string& host)
 {
-    Guard g(Lock());
+    const std::string key = UpperCopy(shown);
+    std::lock_guard<std::mutex> g(gMangledLock);
     auto& memory = MangledMemory();
-    auto it = memory.find(UpperCopy(shown));
+    auto it = memory.find(key);
     if (it == memory.end()) return false;
     host = it->second;
     return true;

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 
 #include "os2/fs_internal.h"
@@ -55,7 +58,16 @@ struct ListingCache {
     std::size_t bytes = 0;
     std::size_t fullListingBytes = kDefaultFullListingBytes;
     std::size_t cacheBytes = kDefaultListingCacheBytes;
+    // Counts the layer's own changes of directories: a listing read while one was
+    // made may lack it, and is not kept.
+    std::uint64_t changes = 0;
 };
+
+// The cache has a lock of its own, never held across a system call and never while
+// another lock is taken: lookups on any thread read directories and stat them
+// without it, and take it only to look at or change the listings.
+std::mutex gListingLock;
+using ListingGuard = std::lock_guard<std::mutex>;
 
 ListingCache& Cache()
 {
@@ -91,6 +103,7 @@ bool SameTime(const struct timespec& a, const struct timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Forget, Trim, ListingAt and CurrentListing are called with gListingLock held.
 void Forget(std::list<DirListing>::iterator it)
 {
     ListingCache& cache = Cache();
@@ -104,6 +117,28 @@ void Trim()
     ListingCache& cache = Cache();
     while (cache.listings.size() > 1 && (cache.listings.size() > kMaxListings || cache.bytes > cache.cacheBytes))
         Forget(std::prev(cache.listings.end()));
+}
+
+std::list<DirListing>::iterator ListingAt(const std::string& dirHost)
+{
+    ListingCache& cache = Cache();
+    return std::find_if(cache.listings.begin(), cache.listings.end(),
+                        [&](const DirListing& l) { return l.path == dirHost; });
+}
+
+// The kept listing of the directory whose status is st, made current (first); null
+// when none is kept or it is out of date (then it is dropped).
+DirListing* CurrentListing(const std::string& dirHost, const struct stat& st)
+{
+    ListingCache& cache = Cache();
+    const auto it = ListingAt(dirHost);
+    if (it == cache.listings.end() || it->dev != st.st_dev || it->ino != st.st_ino) return nullptr;
+    if (!SameTime(it->mtime, st.st_mtim)) {
+        Forget(it);
+        return nullptr;
+    }
+    cache.listings.splice(cache.listings.begin(), cache.listings, it);
+    return &cache.listings.front();
 }
 
 // The first entry of the directory whose upper-case shown name is key (a direct read).
@@ -127,15 +162,15 @@ int ScanFor(const std::string& dirHost, const std::string& key, std::string& hos
     return 0;
 }
 
-// Reads the directory into a new listing, answering the lookup of key on the way.
-int ReadListing(const std::string& dirHost, const struct stat& st, const std::string& key, DirListing& listing,
-                std::string& hostName, bool& found)
+// Reads the directory into a new listing within the bounds, answering the lookup of
+// key on the way. Runs without the lock.
+int ReadListing(const std::string& dirHost, const struct stat& st, const std::string& key, std::size_t fullBound,
+                std::size_t cacheBytes, DirListing& listing, std::string& hostName, bool& found)
 {
     found = false;
     DIR* dir = ::opendir(dirHost.c_str());
     if (!dir) return errno;
-    const std::size_t fullBound = Cache().fullListingBytes;
-    const std::size_t hashBound = Cache().cacheBytes / sizeof(std::uint64_t);
+    const std::size_t hashBound = cacheBytes / sizeof(std::uint64_t);
     bool keep = true;  // false: too large to keep at all, only the lookup is answered
     listing.path = dirHost;
     listing.dev = st.st_dev;
@@ -183,135 +218,159 @@ int ReadListing(const std::string& dirHost, const struct stat& st, const std::st
     return 0;
 }
 
+// What a kept, current listing says of key.
+enum class Kept { Unknown, Absent, Present, MaybeScan };
+
+Kept AskListing(const std::string& dirHost, const struct stat& st, const std::string& key, std::string& hostName)
+{
+    ListingGuard g(gListingLock);
+    const DirListing* l = CurrentListing(dirHost, st);
+    if (!l) return Kept::Unknown;
+    if (l->full) {
+        const auto hit = l->byUpperShown.find(key);
+        if (hit == l->byUpperShown.end()) return Kept::Absent;
+        hostName = hit->second;
+        return Kept::Present;
+    }
+    return std::binary_search(l->hashes.begin(), l->hashes.end(), KeyHash(key)) ? Kept::MaybeScan : Kept::Absent;
+}
+
+bool KeepsListing(const std::string& dirHost)
+{
+    ListingGuard g(gListingLock);
+    return ListingAt(dirHost) != Cache().listings.end();
+}
+
 // Looks a shown name up without regard to case in a host directory: errno, 0 when
-// the directory could be read (found tells whether the name is there).
-int FindNoCase(const std::string& dirHost, std::string_view shownName, std::string& hostName, bool& found)
+// the directory could be read (found tells whether the name is there). dirStat: the
+// directory's status when the caller has just taken it.
+int FindNoCase(const std::string& dirHost, std::string_view shownName, std::string& hostName, bool& found,
+               const struct stat* dirStat = nullptr)
 {
     found = false;
     struct stat st {};
-    if (::stat(dirHost.c_str(), &st) != 0) return errno;
+    if (dirStat) st = *dirStat;
+    else if (::stat(dirHost.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     const std::string key = UpperKey(shownName);
-    ListingCache& cache = Cache();
-    for (auto it = cache.listings.begin(); it != cache.listings.end(); ++it) {
-        if (it->dev != st.st_dev || it->ino != st.st_ino || it->path != dirHost) continue;
-        if (!SameTime(it->mtime, st.st_mtim)) {
-            Forget(it);
-            break;
-        }
-        cache.listings.splice(cache.listings.begin(), cache.listings, it);
-        DirListing& l = cache.listings.front();
-        if (l.full) {
-            const auto hit = l.byUpperShown.find(key);
-            if (hit == l.byUpperShown.end()) return 0;
-            hostName = hit->second;
-            found = true;
-            return 0;
-        }
-        if (!std::binary_search(l.hashes.begin(), l.hashes.end(), KeyHash(key))) return 0;
-        return ScanFor(dirHost, key, hostName, found);
+    switch (AskListing(dirHost, st, key, hostName)) {
+    case Kept::Absent: return 0;
+    case Kept::Present: found = true; return 0;
+    case Kept::MaybeScan: return ScanFor(dirHost, key, hostName, found);
+    case Kept::Unknown: break;
+    }
+    std::uint64_t changes = 0;
+    std::size_t fullBound = 0, cacheBytes = 0;
+    {
+        ListingGuard g(gListingLock);
+        changes = Cache().changes;
+        fullBound = Cache().fullListingBytes;
+        cacheBytes = Cache().cacheBytes;
     }
     DirListing listing;
-    if (const int e = ReadListing(dirHost, st, key, listing, hostName, found)) return e;
-    if (listing.bytes <= cache.cacheBytes) {
-        cache.bytes += listing.bytes;
-        cache.listings.push_front(std::move(listing));
-        Trim();
-    }
+    if (const int e = ReadListing(dirHost, st, key, fullBound, cacheBytes, listing, hostName, found)) return e;
+    ListingGuard g(gListingLock);
+    ListingCache& cache = Cache();
+    if (cache.changes != changes || listing.bytes > cache.cacheBytes) return 0;
+    // Another thread may have read the same directory meanwhile: the newer stays.
+    if (const auto old = ListingAt(dirHost); old != cache.listings.end()) Forget(old);
+    cache.bytes += listing.bytes;
+    cache.listings.push_front(std::move(listing));
+    Trim();
     return 0;
 }
 
-DirListing* CachedListing(const std::string& dirHost, struct stat& st)
-{
-    for (DirListing& l : Cache().listings) {
-        if (l.path == dirHost) {
-            if (::stat(dirHost.c_str(), &st) != 0 || l.dev != st.st_dev || l.ino != st.st_ino) return nullptr;
-            return &l;
-        }
-    }
-    return nullptr;
-}
+// The DirChanges under way on all threads.
+std::atomic<int> gChangesUnderWay{0};
 
-void ForgetListing(DirListing* l)
+// A change the layer made in a directory: counted first, so that a listing being read
+// meanwhile is not kept, then applied to the kept listing with the directory's new
+// status (taken without the lock), unless another change is under way.
+template <class Apply>
+void NoteChange(const std::string& dirHost, const std::string& hostName, Apply apply)
 {
-    ListingCache& cache = Cache();
-    for (auto it = cache.listings.begin(); it != cache.listings.end(); ++it) {
-        if (&*it == l) {
-            Forget(it);
-            return;
-        }
+    {
+        ListingGuard g(gListingLock);
+        ++Cache().changes;
+        if (ListingAt(dirHost) == Cache().listings.end()) return;
     }
+    struct stat st {};
+    if (::stat(dirHost.c_str(), &st) != 0) return;
+    std::string shown;
+    HostToShown(hostName, shown);
+    std::string key = UpperKey(shown);
+    ListingGuard g(gListingLock);
+    const auto it = ListingAt(dirHost);
+    if (it == Cache().listings.end() || it->dev != st.st_dev || it->ino != st.st_ino) return;
+    if (gChangesUnderWay.load() > 1) {
+        Forget(it);  // read again when next needed
+        return;
+    }
+    it->mtime = st.st_mtim;
+    apply(it, std::move(key));
 }
 
 }  // namespace
 
+DirChange::DirChange() { gChangesUnderWay.fetch_add(1); }
+DirChange::~DirChange() { gChangesUnderWay.fetch_sub(1); }
+
 void NoteAdded(const std::string& dirHost, const std::string& hostName)
 {
-    Guard g(Lock());
-    struct stat st {};
-    DirListing* l = CachedListing(dirHost, st);
-    if (!l) return;
-    std::string shown;
-    HostToShown(hostName, shown);
-    std::string key = UpperKey(shown);
-    ListingCache& cache = Cache();
-    l->mtime = st.st_mtim;
-    if (l->full) {
-        const std::size_t bytes = EntryBytes(key, hostName);
-        if (l->byUpperShown.count(key)) return;
-        if (l->bytes + bytes > cache.fullListingBytes) {
-            ForgetListing(l);  // read again as hashes when next needed
+    NoteChange(dirHost, hostName, [&](std::list<DirListing>::iterator l, std::string key) {
+        ListingCache& cache = Cache();
+        if (l->full) {
+            const std::size_t bytes = EntryBytes(key, hostName);
+            if (l->byUpperShown.count(key)) return;
+            if (l->bytes + bytes > cache.fullListingBytes) {
+                Forget(l);  // read again as hashes when next needed
+                return;
+            }
+            l->byUpperShown.emplace(std::move(key), hostName);
+            l->bytes += bytes;
+            cache.bytes += bytes;
+        } else {
+            const std::uint64_t h = KeyHash(key);
+            l->hashes.insert(std::upper_bound(l->hashes.begin(), l->hashes.end(), h), h);
+            const std::size_t bytes = l->hashes.capacity() * sizeof(std::uint64_t);
+            cache.bytes += bytes - l->bytes;
+            l->bytes = bytes;
+        }
+        if (l->bytes > cache.cacheBytes) {
+            Forget(l);
             return;
         }
-        l->byUpperShown.emplace(std::move(key), hostName);
-        l->bytes += bytes;
-        cache.bytes += bytes;
-    } else {
-        const std::uint64_t h = KeyHash(key);
-        l->hashes.insert(std::upper_bound(l->hashes.begin(), l->hashes.end(), h), h);
-        const std::size_t bytes = l->hashes.capacity() * sizeof(std::uint64_t);
-        cache.bytes += bytes - l->bytes;
-        l->bytes = bytes;
-    }
-    if (l->bytes > cache.cacheBytes) {
-        ForgetListing(l);
-        return;
-    }
-    Trim();
+        Trim();
+    });
 }
 
 void NoteRemoved(const std::string& dirHost, const std::string& hostName)
 {
-    Guard g(Lock());
-    struct stat st {};
-    DirListing* l = CachedListing(dirHost, st);
-    if (!l) return;
-    std::string shown;
-    HostToShown(hostName, shown);
-    const std::string key = UpperKey(shown);
-    l->mtime = st.st_mtim;
-    if (l->full) {
-        const auto it = l->byUpperShown.find(key);
-        // Another name of the same upper-case form may be there too: read again.
-        if (it != l->byUpperShown.end() && it->second == hostName) ForgetListing(l);
-    } else {
-        const auto it = std::lower_bound(l->hashes.begin(), l->hashes.end(), KeyHash(key));
-        if (it != l->hashes.end() && *it == KeyHash(key)) l->hashes.erase(it);
-    }
+    NoteChange(dirHost, hostName, [&](std::list<DirListing>::iterator l, const std::string& key) {
+        if (l->full) {
+            const auto it = l->byUpperShown.find(key);
+            // Another name of the same upper-case form may be there too: read again.
+            if (it != l->byUpperShown.end() && it->second == hostName) Forget(l);
+        } else {
+            const auto it = std::lower_bound(l->hashes.begin(), l->hashes.end(), KeyHash(key));
+            if (it != l->hashes.end() && *it == KeyHash(key)) l->hashes.erase(it);
+        }
+    });
 }
 
 void SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes)
 {
-    Guard g(Lock());
+    ListingGuard g(gListingLock);
     ListingCache& cache = Cache();
     while (!cache.listings.empty()) Forget(cache.listings.begin());
+    ++cache.changes;
     cache.fullListingBytes = fullListingBytes ? fullListingBytes : kDefaultFullListingBytes;
     cache.cacheBytes = cacheBytes ? cacheBytes : kDefaultListingCacheBytes;
 }
 
 std::size_t ListingCacheBytes()
 {
-    Guard g(Lock());
+    ListingGuard g(gListingLock);
     return Cache().bytes;
 }
 
@@ -352,26 +411,53 @@ std::string Os2PathOf(int drive, const std::vector<std::string>& shown)
     return p;
 }
 
-APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown,
-                       std::string& hostName, bool& found, struct stat* status)
+APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view shown, std::string& hostName,
+                       bool& found, struct stat* status, bool expectNew, bool* exact)
 {
     found = false;
+    if (exact) *exact = false;
     std::string candidate;
     if (!ShownToHost(shown, candidate)) return ERROR_INVALID_NAME;
     struct stat st {};
+    struct stat dirSt {};
+    bool haveDirSt = false;
+    // A name about to be made is mostly not there: a kept listing of the directory
+    // says so with the one stat that proves the listing current, and the look at the
+    // exact name is saved. It speaks for the exact name only where that name shows as
+    // given.
+    if (expectNew && KeepsListing(dirHost) && ::stat(dirHost.c_str(), &dirSt) == 0 && S_ISDIR(dirSt.st_mode)) {
+        haveDirSt = true;
+        std::string back;
+        std::string ignored;
+        if (HostToShown(candidate, back) && back == shown &&
+            AskListing(dirHost, dirSt, UpperKey(shown), ignored) == Kept::Absent) {
+            std::string original;
+            if (RecallMangled(shown, original)) {
+                hostName = original;
+                if (::lstat(ChildPath(dirHost, hostName).c_str(), &st) == 0) {
+                    found = true;
+                    if (status) *status = st;
+                }
+                return NO_ERROR;
+            }
+            hostName = std::move(candidate);
+            if (exact) *exact = true;
+            return NO_ERROR;
+        }
+    }
     if (::lstat(ChildPath(dirHost, candidate).c_str(), &st) == 0) {
         hostName = std::move(candidate);
         found = true;
         if (status) *status = st;
+        if (exact) *exact = true;
         return NO_ERROR;
     }
     const int e = errno;
     if (e != ENOENT) return e == ENOTDIR ? APIRET{ERROR_PATH_NOT_FOUND} : DriveError(drive, e, false);
 
-    Guard g(Lock());
     std::string match;
     bool matched = false;
-    const int le = FindNoCase(dirHost, shown, match, matched);
+    const int le = FindNoCase(dirHost, shown, match, matched, haveDirSt ? &dirSt : nullptr);
     if (le == ENOENT || le == ENOTDIR) return DriveError(drive, le, true);
     if (le == 0 && matched && ::lstat(ChildPath(dirHost, match).c_str(), &st) == 0) {
         hostName = std::move(match);
@@ -390,6 +476,7 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
         return NO_ERROR;
     }
     hostName = std::move(candidate);
+    if (exact) *exact = true;
     return NO_ERROR;
 }
 
@@ -415,40 +502,66 @@ std::string NameOf(const Resolved& r)
 
 namespace {
 
-APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
+// What a resolution needs of the drive table, copied under the layer's lock so that
+// the lookups run without it.
+struct PathStart {
+    int drive = -1;
+    bool hostForm = false;
+    bool absolute = false;  // from the root, not from the current directory
+    std::string root;
+    std::vector<std::string> host, shown;  // the current directory, for a relative path
+    std::string_view rest;                  // what follows the drive and the root
+};
+
+APIRET StartOf(const std::string& path, unsigned flags, PathStart& start)
 {
     EnsureInit();
-    out = Resolved{};
     if (path.empty()) return ERROR_INVALID_NAME;
     std::string_view p = path;
-    const bool hostForm = IsHostForm(p);
-    if (hostForm && !(flags & kAllowHostForm)) return ERROR_BAD_NETPATH;
+    start.hostForm = IsHostForm(p);
+    if (start.hostForm && !(flags & kAllowHostForm)) return ERROR_BAD_NETPATH;
     // Host paths are held in std::string everywhere; only OS/2 paths keep OS/2's limit.
-    if (!hostForm && path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
-    if (!hostForm && p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) return ERROR_BAD_NETPATH;
-    static const std::string kHostRoot(1, '/');
-    const std::string* root = &kHostRoot;
-    int drive = -1;
-    if (hostForm) {
-        p.remove_prefix(4);
-    } else {
-        drive = CurrentDriveIndex();
-        if (p.size() >= 2 && p[1] == ':') {
-            if (!std::isalpha(static_cast<unsigned char>(p[0]))) return ERROR_INVALID_DRIVE;
-            drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
-            p.remove_prefix(2);
-        }
-        const Drive* d = DriveAt(drive);
-        if (!d) return ERROR_INVALID_DRIVE;
-        root = &d->root;
-        if (!p.empty() && IsSep(p[0])) {
-            p.remove_prefix(1);
-        } else {
-            out.host = d->curHost;
-            out.shown = d->curShown;
-        }
+    if (!start.hostForm && path.size() > 259) return ERROR_FILENAME_EXCED_RANGE;
+    if (!start.hostForm && p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) return ERROR_BAD_NETPATH;
+    if (start.hostForm) {
+        start.root.assign(1, '/');
+        start.absolute = true;
+        start.rest = p.substr(4);
+        return NO_ERROR;
     }
-    out.drive = drive;
+    Guard g(Lock());
+    int drive = CurrentDriveIndex();
+    if (p.size() >= 2 && p[1] == ':') {
+        if (!std::isalpha(static_cast<unsigned char>(p[0]))) return ERROR_INVALID_DRIVE;
+        drive = std::toupper(static_cast<unsigned char>(p[0])) - 'A';
+        p.remove_prefix(2);
+    }
+    const Drive* d = DriveAt(drive);
+    if (!d) return ERROR_INVALID_DRIVE;
+    start.drive = drive;
+    start.root = d->root;
+    if (!p.empty() && IsSep(p[0])) {
+        p.remove_prefix(1);
+        start.absolute = true;
+    } else {
+        start.host = d->curHost;
+        start.shown = d->curShown;
+    }
+    start.rest = p;
+    return NO_ERROR;
+}
+
+APIRET ResolveOnce(const PathStart& start, Resolved& out, unsigned flags, bool& exactAll, bool& mangled)
+{
+    out = Resolved{};
+    out.drive = start.drive;
+    out.host = start.host;
+    out.shown = start.shown;
+    exactAll = true;
+    mangled = false;
+    const std::string& root = start.root;
+    const int drive = start.drive;
+    std::string_view p = start.rest;
 
     std::vector<std::string_view> comps;
     while (!p.empty()) {
@@ -482,7 +595,7 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
         struct stat st {};
         exactWay = ok && any &&
                    ((flags & kTrustExactWay) ||
-                    (::stat(JoinHost(*root, way).c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+                    (::stat(JoinHost(root, way).c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
     }
 
     out.exists = true;
@@ -494,8 +607,10 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
         case CompKind::Invalid:
             return comp.size() > 255 ? APIRET{ERROR_FILENAME_EXCED_RANGE} : APIRET{ERROR_INVALID_NAME};
         case CompKind::Dot:
+            exactAll = false;  // not a path to remember (see Recent)
             continue;
         case CompKind::DotDot:
+            exactAll = false;
             if (!out.host.empty()) {
                 out.host.pop_back();
                 out.shown.pop_back();
@@ -504,23 +619,28 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
         case CompKind::Name:
             break;
         }
-        const std::string dirHost = JoinHost(*root, out.host);
+        const std::string dirHost = JoinHost(root, out.host);
         if (last && (flags & kKeepLastAsGiven)) {
             out.host.emplace_back(comp);
             out.shown.emplace_back(comp);
             out.exists = false;
+            exactAll = false;
             break;
         }
         std::string hostName;
-        bool found = false;
+        bool found = false, asNamed = false;
         struct stat status {};
         if (exactWay && !last) {
             hostName = std::move(exact[i]);
             found = true;
+            asNamed = true;
             status.st_mode = S_IFDIR;
-        } else if (const APIRET rc = LookupComponent(drive, dirHost, comp, hostName, found, &status); rc != NO_ERROR) {
+        } else if (const APIRET rc = LookupComponent(drive, dirHost, comp, hostName, found, &status,
+                                                     last && (flags & kExpectNew), &asNamed);
+                   rc != NO_ERROR) {
             return rc;
         }
+        exactAll = exactAll && asNamed;
         const mode_t mode = status.st_mode;
         if (last && found) {
             out.lst = status;
@@ -536,7 +656,10 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
             }
         }
         if (found) {
-            if (!HostToShown(hostName, shownName)) RememberMangled(shownName, hostName);
+            if (!HostToShown(hostName, shownName)) {
+                RememberMangled(shownName, hostName);
+                mangled = true;
+            }
         } else {
             shownName.assign(comp);
         }
@@ -552,16 +675,108 @@ APIRET ResolveOnce(const std::string& path, Resolved& out, unsigned flags)
     // The whole path, current directory included, must fit what OS/2 programs hold.
     std::size_t length = 3;
     for (const std::string& sname : out.shown) length += sname.size() + 1;
-    if (!hostForm && length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
-    out.hostPath = JoinHost(*root, out.host);
+    if (!start.hostForm && length - (out.shown.empty() ? 0 : 1) > 259) return ERROR_FILENAME_EXCED_RANGE;
+    out.hostPath = JoinHost(root, out.host);
     return NO_ERROR;
+}
+
+// The last paths this thread opened for writing (kRememberResult) whose names are all
+// as they are on the host, so that the calls that follow such an open of the same path
+// (its dates, its attributes, its metadata) need only look at the object again. An
+// entry speaks for a path while the drive keeps its root and the object is there: a
+// path of plain names taken as given resolves to the same host path whenever that
+// exists, since each name is looked up exactly first.
+struct Recent {
+    std::string path;
+    int drive = -1;
+    std::string root;
+    Resolved r;            // without a status
+    bool mangled = false;  // names on the way were mangled: remembered again on use
+};
+constexpr std::size_t kRecentPaths = 4;
+thread_local std::array<Recent, kRecentPaths> tRecent;
+thread_local std::size_t tRecentNext = 0;
+
+bool Rememberable(const PathStart& start, unsigned flags)
+{
+    return start.drive >= 0 && start.absolute && !(flags & (kAllowWildcards | kKeepLastAsGiven));
+}
+
+Recent* RecentFor(const std::string& path, const PathStart& start)
+{
+    for (Recent& e : tRecent) {
+        if (e.drive == start.drive && e.path == path && e.root == start.root) return &e;
+    }
+    return nullptr;
+}
+
+void RememberRecent(const std::string& path, const PathStart& start, const Resolved& r, bool mangled)
+{
+    Recent* e = RecentFor(path, start);
+    if (!e) {
+        e = &tRecent[tRecentNext];
+        tRecentNext = (tRecentNext + 1) % kRecentPaths;
+        e->path = path;
+        e->drive = start.drive;
+        e->root = start.root;
+    }
+    e->r = r;
+    e->r.haveLst = false;
+    e->r.lst = {};
+    e->mangled = mangled;
+}
+
+// The remembered resolution of path with the object's status now; false when there is
+// none or the object is not there (the full resolution decides then).
+bool UseRecent(const std::string& path, const PathStart& start, Resolved& out)
+{
+    Recent* e = RecentFor(path, start);
+    if (!e || e->r.host.empty()) return false;
+    struct stat st {};
+    if (::lstat(e->r.hostPath.c_str(), &st) != 0) return false;
+    out = e->r;
+    out.exists = true;
+    out.lst = st;
+    out.haveLst = true;
+    // A name made since it was remembered is now shown as the host has it.
+    std::string shown;
+    if (!HostToShown(out.host.back(), shown)) RememberMangled(shown, out.host.back());
+    out.shown.back() = std::move(shown);
+    if (e->mangled) {
+        for (std::size_t i = 0; i + 1 < out.host.size(); ++i) {
+            if (!HostToShown(out.host[i], shown)) RememberMangled(shown, out.host[i]);
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
+bool RememberedResolution(const std::string& path, Resolved& out)
+{
+    PathStart start;
+    if (StartOf(path, 0, start) != NO_ERROR || !Rememberable(start, 0)) return false;
+    const Recent* e = RecentFor(path, start);
+    if (!e || e->r.host.empty()) return false;
+    out = e->r;
+    return true;
+}
+
 APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
 {
-    Guard g(Lock());
+    PathStart start;
+    if (const APIRET rc = StartOf(path, flags, start); rc != NO_ERROR) {
+        out = Resolved{};
+        return rc;
+    }
+    const bool rememberable = Rememberable(start, flags);
+    if (rememberable && UseRecent(path, start, out)) return NO_ERROR;
+    bool exactAll = false, mangled = false;
+    auto done = [&] {
+        if (rememberable && (flags & kRememberResult) && exactAll && !out.host.empty())
+            RememberRecent(path, start, out, mangled);
+        return NO_ERROR;
+    };
     // The directories on the way are mostly named as they are on the host. Taken as
     // named, the lookup of a last name proves them (it fails when they are not there),
     // which saves a stat of the way on every call; on any failure the way is looked
@@ -569,13 +784,15 @@ APIRET Resolve(const std::string& path, Resolved& out, unsigned flags)
     if (!(flags & (kTrustExactWay | kKeepLastAsGiven))) {
         std::size_t end = path.size();
         while (end > 0 && IsSep(path[end - 1])) --end;
-        std::size_t start = end;
-        while (start > 0 && !IsSep(path[start - 1]) && path[start - 1] != ':') --start;
-        const std::string_view last = std::string_view(path).substr(start, end - start);
-        if (!last.empty() && last != "." && last != ".." && ResolveOnce(path, out, flags | kTrustExactWay) == NO_ERROR)
-            return NO_ERROR;
+        std::size_t begin = end;
+        while (begin > 0 && !IsSep(path[begin - 1]) && path[begin - 1] != ':') --begin;
+        const std::string_view last = std::string_view(path).substr(begin, end - begin);
+        if (!last.empty() && last != "." && last != ".." &&
+            ResolveOnce(start, out, flags | kTrustExactWay, exactAll, mangled) == NO_ERROR)
+            return done();
     }
-    return ResolveOnce(path, out, flags);
+    if (const APIRET rc = ResolveOnce(start, out, flags, exactAll, mangled); rc != NO_ERROR) return rc;
+    return done();
 }
 
 APIRET ResolveExisting(const std::string& path, Resolved& out, unsigned flags)

@@ -3,6 +3,8 @@
 #include "os2/fs_test.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "os2/fs_internal.h"
@@ -19,10 +21,29 @@ struct PendingFailure {
 
 std::atomic<bool> gNoCopyRange{false};
 
+// The failures have a lock of their own, and calls look at it only while one is
+// pending: every call asks, and the layer's other locks must not be taken for that.
+std::mutex gFailureLock;
+std::atomic<bool> gFailurePending{false};
+
 PendingFailure& Pending()
 {
     static PendingFailure pending;
     return pending;
+}
+
+// The change of names a test has begun (Os2BeginNameChange), guarded by gFailureLock.
+std::optional<DirChange>& TestChange()
+{
+    static std::optional<DirChange> change;
+    return change;
+}
+
+void SetPending(PendingFailure p)
+{
+    std::lock_guard<std::mutex> g(gFailureLock);
+    gFailurePending.store(p.count > 0, std::memory_order_release);
+    Pending() = std::move(p);
 }
 
 }  // namespace
@@ -35,7 +56,8 @@ std::recursive_mutex& Lock()
 
 bool Injected(const char* call, APIRET& rc, const char* detail)
 {
-    Guard g(Lock());
+    if (!gFailurePending.load(std::memory_order_acquire)) return false;
+    std::lock_guard<std::mutex> g(gFailureLock);
     PendingFailure& p = Pending();
     if (p.count <= 0) return false;
     if (!p.call.empty() && p.call != call && !(detail && p.call == detail)) return false;
@@ -43,7 +65,7 @@ bool Injected(const char* call, APIRET& rc, const char* detail)
         --p.skip;
         return false;
     }
-    --p.count;
+    if (--p.count == 0) gFailurePending.store(false, std::memory_order_release);
     rc = p.code;
     return true;
 }
@@ -56,15 +78,10 @@ void Os2DisableCopyRange(bool disable) { os2fs::gNoCopyRange.store(disable, std:
 
 void Os2FailNextCalls(int n, APIRET code, std::string_view call, int after)
 {
-    os2fs::Guard g(os2fs::Lock());
-    os2fs::Pending() = {n, after, code, std::string(call)};
+    os2fs::SetPending({n, after, code, std::string(call)});
 }
 
-void Os2ClearFailures()
-{
-    os2fs::Guard g(os2fs::Lock());
-    os2fs::Pending() = {};
-}
+void Os2ClearFailures() { os2fs::SetPending({}); }
 
 void Os2SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheBytes)
 {
@@ -74,4 +91,16 @@ void Os2SetListingCacheBounds(std::size_t fullListingBytes, std::size_t cacheByt
 std::size_t Os2ListingCacheBytes()
 {
     return os2fs::ListingCacheBytes();
+}
+
+void Os2BeginNameChange()
+{
+    std::lock_guard<std::mutex> g(os2fs::gFailureLock);
+    os2fs::TestChange().emplace();
+}
+
+void Os2EndNameChange()
+{
+    std::lock_guard<std::mutex> g(os2fs::gFailureLock);
+    os2fs::TestChange().reset();
 }

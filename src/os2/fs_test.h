@@ -30,3 +30,8 @@ std::size_t Os2ListingCacheBytes();
 // before looking at its entries, so that a test can change the directory right
 // there; an empty function ends it.
 void Os2SetListingPause(std::function<void()> pause);
+// A change of names under way as on another thread (made on the host, not yet
+// noted by the layer) from a Begin to its End, so that a test can make the host
+// change right there.
+void Os2BeginNameChange();
+void Os2EndNameChange();

@@ -776,7 +776,6 @@ APIRET DosWalkNext(HWALK hwalk, WalkDir& dir, std::int32_t timeoutMs)
     FreeTree(freed);
     if (!mangled.empty()) {
         // Registered here, on the caller's thread, once per directory.
-        Guard g(Lock());
         for (const auto& [index, hostName] : mangled) RememberMangled(dir.entries[index].achName, hostName);
     }
     return NO_ERROR;

@@ -5,6 +5,10 @@
 #include "find/find_fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "base/format.h"
@@ -310,6 +314,149 @@ TEST_F(FindTree, ADriveThatIsNotReadyIsReportedWithItsPattern)
     errors_.clear();
     EXPECT_TRUE(Search("D:\\").empty());
     EXPECT_FALSE(fs::exists(D()));
+}
+
+// Root passes every permission check: a test that needs a directory no one may read
+// runs once more as the user "nobody". "" when it passed there, "unavailable" when it
+// could not run there, else its output.
+std::string RerunAsNobody()
+{
+    if (!shelltest::HaveTool("setpriv")) return "unavailable";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    const std::string out = shelltest::Sh("setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(exe) +
+                                          " --gtest_filter=" + Quote(filter) + " 2>&1");
+    if (out.find("[ RUN      ]") == std::string::npos) return "unavailable";
+    const bool passed =
+        out.find("[  PASSED  ] 1 test.") != std::string::npos && out.find("[  SKIPPED ]") == std::string::npos;
+    return passed ? std::string() : out;
+}
+
+bool HoldsNeedle(const fs::path& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find("needle") != std::string::npos;
+}
+
+// What a search of one file at a time reports, in its order: "match NAME" for each file
+// below dir (an OS/2 path ending in "\", hostDir its folder) that holds "needle", and
+// "error PATTERN" for each directory that cannot be listed, where the walk meets it.
+void OneAtATime(const std::string& dir, const fs::path& hostDir, std::vector<std::string>& events)
+{
+    HDIR h = HDIR_CREATE;
+    FileFindBuf b;
+    std::uint16_t n = 1;
+    APIRET rc = DosFindFirst2(dir + "*", h, 0x17, b, n, 2);
+    if (rc != NO_ERROR && rc != ERROR_NO_MORE_FILES) events.push_back("error " + dir + "*");
+    while (rc == NO_ERROR) {
+        if (b.achName != "." && b.achName != "..") {
+            if (!(b.attrFile & FILE_DIRECTORY)) {
+                if (HoldsNeedle(hostDir / b.achName)) events.push_back("match " + dir + b.achName);
+            } else {
+                OneAtATime(dir + b.achName + "\\", hostDir / b.achName, events);
+            }
+        }
+        rc = DosFindNext(h, b, n);
+    }
+    DosFindClose(h);
+}
+
+// With a text to find, the files are searched on threads of their own while the walk
+// goes on; the matches, the ones kept at the limit and the error boxes between them
+// are still those of a search of one file at a time, in its order.
+TEST_F(FindTree, SearchesOnThreadsKeepTheOrderTheLimitAndTheErrorsOfOneAtATime)
+{
+    if (std::system("test \"$(id -u)\" = 0") == 0) {
+        const std::string verdict = RerunAsNobody();
+        if (verdict == "unavailable") GTEST_SKIP() << "root reads every directory and cannot run this as nobody";
+        EXPECT_EQ(verdict, "");
+        return;
+    }
+    // Some files large, with the text at their end, so that their searches end
+    // after those of many files behind them.
+    int number = 0;
+    for (int d = 0; d < 12; ++d) {
+        for (int f = 0; f < 15; ++f, ++number) {
+            const fs::path file = C() / ("d" + std::to_string(d)) / ("f" + std::to_string(f) + ".txt");
+            std::string bytes = number % 11 == 0 ? std::string(2 << 20, '.') : "some text ";
+            if (number % 4 != 3) bytes += "needle";
+            WriteFile(file, bytes);
+        }
+    }
+    WriteFile(C() / "d5" / "closed" / "hidden.txt", "needle");
+    WriteFile(C() / "d5" / "zz.txt", "needle");
+    fs::permissions(C() / "d5" / "closed", fs::perms::none);
+    struct Reopen {
+        fs::path dir;
+        ~Reopen() { fs::permissions(dir, fs::perms::owner_all); }
+    } reopen{C() / "d5" / "closed"};
+
+    std::vector<std::string> expected;
+    OneAtATime("C:\\", C(), expected);
+    const auto error = std::find(expected.begin(), expected.end(), "error C:\\d5\\closed\\*");
+    ASSERT_NE(error, expected.end());
+    const int matchesBefore = static_cast<int>(error - expected.begin());
+
+    params_.findString = "needle";
+    params_.ignoreCase = " ";
+    auto search = [&](int limit) {
+        std::vector<std::string> events;
+        FindRun run;
+        run.criteria = MakeCriteria(params_);
+        run.entries = entries_;
+        run.maxMatches = limit;
+        run.showMatch = [&](int, const std::string& name) { events.push_back("match " + name); };
+        run.showError = [&](APIRET rc, const std::string& pattern) {
+            EXPECT_EQ(rc, ERROR_ACCESS_DENIED);
+            events.push_back("error " + pattern);
+        };
+        ClearEntryNames(*entries_);
+        EXPECT_EQ(SearchTree(run, "C:\\"), 0);
+        return events;
+    };
+    EXPECT_EQ(search(0), expected);
+    // Full at the last match before the directory: the walk stops there, and the
+    // directory is never reported.
+    EXPECT_EQ(search(matchesBefore), std::vector<std::string>(expected.begin(), error));
+    EXPECT_EQ(search(matchesBefore + 1), std::vector<std::string>(expected.begin(), error + 2));
+}
+
+TEST_F(FindTree, ACancelDuringTextSearchesKeepsTheFirstMatchesOfTheWalk)
+{
+    for (int d = 0; d < 10; ++d)
+        for (int f = 0; f < 10; ++f)
+            WriteFile(C() / ("d" + std::to_string(d)) / ("f" + std::to_string(f)), "holds the needle");
+    Names order;
+    PlainWalk("C:\\", order);
+    params_.findString = "needle";
+    int polls = 0;
+    cancelled_ = [&] { return ++polls > 40; };
+    const Names found = Search();
+    EXPECT_EQ(result_, RC_CANCELLED);
+    ASSERT_LT(found.size(), order.size());
+    EXPECT_EQ(found, Names(order.begin(), order.begin() + static_cast<long>(found.size())));
+}
+
+// Esc while a file far too large to read in the test's time is searched (sparse: no
+// disk is used): the search of it gives up, and what was found before it is kept, as
+// in a search of one file at a time; a match behind it is not.
+TEST_F(FindTree, EscDuringTheSearchOfAHugeFileEndsItAndKeepsTheMatchesBefore)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(C() / name, "");
+    Names order;
+    PlainWalk("C:\\", order);
+    ASSERT_EQ(order.size(), 3u);
+    auto host = [&](const std::string& name) { return C() / name.substr(3); };
+    WriteFile(host(order[0]), "a needle");
+    fs::resize_file(host(order[1]), std::uintmax_t{1} << 40);
+    WriteFile(host(order[2]), "a needle");
+    params_.findString = "needle";
+    const auto start = std::chrono::steady_clock::now();
+    cancelled_ = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+    EXPECT_EQ(Search(), Names{order[0]});
+    EXPECT_EQ(result_, RC_CANCELLED);
 }
 
 TEST_F(FindTree, ACancelStopsTheWalkAndKeepsWhatWasFound)

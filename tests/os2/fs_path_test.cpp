@@ -231,6 +231,63 @@ TEST_F(PathTest, ExactNameWinsOverCaseInsensitiveMatch)
     EXPECT_EQ(s, "mixed");
 }
 
+// A path just opened for writing is named again by the calls that follow (a copy sets
+// the target's dates, attributes and metadata); whatever the host did with it in
+// between, those calls give what a fresh lookup gives.
+TEST_F(PathTest, APathNamedAgainAfterItsOpenFollowsTheHost)
+{
+    fs::create_directories(c / "m");
+    auto make = [&] {
+        HFILE hf = 0;
+        std::uint16_t action = 0;
+        ASSERT_EQ(DosOpen2("C:\\m\\Target.txt", hf, action, 0, FILE_NORMAL,
+                           OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS, OPEN_ACCESS_WRITEONLY, nullptr),
+                  0);
+        DosClose(hf);
+    };
+    auto stamp = [](unsigned year) {
+        FileStatus st{};
+        st.fdateLastWrite = PackDate(1, 2, year);
+        st.ftimeLastWrite = PackTime(3, 4, 6);
+        return st;
+    };
+    auto year = [](const std::string& path) {
+        FileStatus st;
+        return DosQPathInfo(path, 1, st) == 0 ? DateYear(st.fdateLastWrite) : 0u;
+    };
+    make();
+    ASSERT_EQ(DosSetPathInfo("C:\\m\\Target.txt", 1, stamp(2001)), 0);
+    EXPECT_EQ(year("C:\\m\\TARGET.TXT"), 2001u);
+
+    // Renamed by another program to another case: still that file.
+    fs::rename(c / "m" / "Target.txt", c / "m" / "target.TXT");
+    ASSERT_EQ(DosSetPathInfo("C:\\m\\Target.txt", 1, stamp(2002)), 0);
+    EXPECT_EQ(year("C:\\m\\target.TXT"), 2002u);
+    ASSERT_EQ(DosSetFileMode("C:\\m\\Target.txt", FILE_READONLY), 0);
+    EXPECT_TRUE((fs::status(c / "m" / "target.TXT").permissions() & fs::perms::owner_write) == fs::perms::none);
+    ASSERT_EQ(DosSetFileMode("C:\\m\\Target.txt", 0), 0);
+
+    // Gone: not found, and nothing is made.
+    fs::remove(c / "m" / "target.TXT");
+    EXPECT_EQ(DosSetPathInfo("C:\\m\\Target.txt", 1, stamp(2003)), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(c / "m" / "Target.txt"));
+
+    // Made again, then the drive mapped elsewhere: the other drive's file is meant.
+    make();
+    fs::create_directories(d / "m");
+    Write(d / "m" / "Target.txt", "other");
+    MapDrives("C=" + d.string() + ";D=" + c.string(), d);
+    ASSERT_EQ(DosSetPathInfo("C:\\m\\Target.txt", 1, stamp(2004)), 0);
+    EXPECT_EQ(year("C:\\m\\Target.txt"), 2004u);
+    EXPECT_NE(year("D:\\m\\Target.txt"), 2004u);
+
+    // A date that does not exist is refused after the path is found, as before.
+    FileStatus bad = stamp(2005);
+    bad.fdateLastWrite = PackDate(1, 13, 2005);
+    EXPECT_EQ(DosSetPathInfo("C:\\m\\Target.txt", 1, bad), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosSetPathInfo("C:\\m\\Nothing.txt", 1, bad), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(PathTest, ACurrentDirectoryLeavesRoomForANameInIt)
 {
     // "C:\" + 200 + "\" + n: 257 may be current (and listed), 258 and more may not.
