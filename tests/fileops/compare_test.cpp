@@ -21,34 +21,6 @@ using namespace copytest;
 
 constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
 
-// Runs routine on the program's thread, answers the boxes in order and returns what it
-// returned; a box that is not expected fails the test.
-template <class R>
-R Ask(const std::function<R()>& routine, const std::vector<Answer>& answers)
-{
-    R result{};
-    std::atomic<bool> done{false};
-    testsupport::Program program([&] {
-        result = routine();
-        done = true;
-    });
-    for (const Answer& a : answers) {
-        if (!testsupport::WaitFor([&] { return OnScreen(a.text); }, 60000)) {
-            ADD_FAILURE() << "no box with \"" << a.text << "\":\n" << vterm::Screen();
-            break;
-        }
-        if (a.meanwhile) a.meanwhile();
-        const std::string before = vterm::Screen();
-        Press(a.key, a.more);
-        testsupport::WaitFor([&] { return vterm::Screen() != before; }, 60000);
-    }
-    while (!testsupport::WaitFor([&] { return done.load(); }, 120000)) {
-        ADD_FAILURE() << "still waiting:\n" << vterm::Screen();
-        Press(KEY_ESC);
-    }
-    program.Finish();
-    return result;
-}
 
 // cmp's verdict as our offset: -1 for equal files, else the 0-based offset of the first
 // difference (cmp counts from 1 and says "char N" or "byte N" by version; "EOF on A
@@ -105,7 +77,11 @@ protected:
     {
         std::vector<Answer> answers = {{"Compare to files in directory:", KEY_ENTER}};
         answers.insert(answers.end(), before.begin(), before.end());
-        answers.push_back({"Compare Results", KEY_ESC, [&] { listScreen_ = vterm::Screen(); }});
+        // The list's title comes before its lines: read it once the program waits for a key.
+        answers.push_back({"Compare Results", KEY_ESC, [&] {
+                               testsupport::WaitFor([] { return vterm::WaitForInput(50); }, 20000);
+                               listScreen_ = vterm::Screen();
+                           }});
         return Ask<int>([&] { return CompareWithDirectory(*entries_, count_, dir); }, answers);
     }
     bool Listed(const std::string& line) const { return listScreen_.find(line) != std::string::npos; }

@@ -107,6 +107,48 @@ struct Answer {
     std::vector<KeyCode> more = {};  // queued behind key (typed ahead for what follows)
 };
 
+// Answers the boxes in order while the program runs, each once its text is on the screen
+// (its meanwhile first); then waits until the program is done. A box that does not come
+// fails the test; a program that still waits is answered with stuckKey (and stuckMore)
+// until it ends.
+inline void AnswerBoxes(const std::vector<Answer>& answers, const std::atomic<bool>& done,
+                        KeyCode stuckKey = KEY_ESC, const std::vector<KeyCode>& stuckMore = {})
+{
+    for (const Answer& a : answers) {
+        if (!testsupport::WaitFor([&] { return OnScreen(a.text); }, 60000)) {
+            ADD_FAILURE() << "no box with \"" << a.text << "\":\n" << vterm::Screen();
+            break;
+        }
+        if (a.meanwhile) a.meanwhile();
+        const std::string before = vterm::Screen();
+        Press(a.key, a.more);
+        testsupport::WaitFor([&] { return done.load() || vterm::Screen() != before; }, 60000);
+    }
+    if (!testsupport::WaitFor([&] { return done.load(); }, 120000)) {
+        ADD_FAILURE() << "the program still waits:\n" << vterm::Screen();
+        while (!done) {
+            Press(stuckKey, stuckMore);
+            testsupport::WaitFor([&] { return done.load(); }, 500);
+        }
+    }
+}
+
+// Runs routine on the program's thread, answers the boxes in order (AnswerBoxes) and
+// returns what it returned.
+template <class R>
+R Ask(const std::function<R()>& routine, const std::vector<Answer>& answers)
+{
+    R result{};
+    std::atomic<bool> done{false};
+    testsupport::Program program([&] {
+        result = routine();
+        done = true;
+    });
+    AnswerBoxes(answers, done);
+    program.Finish();
+    return result;
+}
+
 struct CopyRun {
     int rc = 99999;
     std::string window;  // the window's rows when the copy returned
@@ -193,23 +235,7 @@ protected:
             CopyingBox(0);
             done = true;
         });
-        for (const Answer& a : answers) {
-            if (!testsupport::WaitFor([&] { return OnScreen(a.text); }, 60000)) {
-                ADD_FAILURE() << "no box with \"" << a.text << "\":\n" << vterm::Screen();
-                break;
-            }
-            if (a.meanwhile) a.meanwhile();
-            const std::string before = vterm::Screen();
-            Press(a.key, a.more);
-            testsupport::WaitFor([&] { return vterm::Screen() != before; }, 60000);
-        }
-        if (!testsupport::WaitFor([&] { return done.load(); }, 120000)) {
-            ADD_FAILURE() << "the copy still waits:\n" << vterm::Screen();
-            while (!done) {
-                Press('N', {KEY_ESC});
-                testsupport::WaitFor([&] { return done.load(); }, 500);
-            }
-        }
+        AnswerBoxes(answers, done, 'N', {KEY_ESC});
         program.Finish();
         return run;
     }

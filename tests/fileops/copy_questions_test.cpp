@@ -12,34 +12,6 @@ namespace {
 
 using namespace copytest;
 
-// Runs routine on the program's thread, answers the boxes in order and returns what it
-// returned.
-template <class R>
-R Ask(const std::function<R()>& routine, const std::vector<Answer>& answers)
-{
-    R result{};
-    std::atomic<bool> done{false};
-    testsupport::Program program([&] {
-        result = routine();
-        done = true;
-    });
-    for (const Answer& a : answers) {
-        if (!testsupport::WaitFor([&] { return OnScreen(a.text); }, 20000)) {
-            ADD_FAILURE() << "no box with \"" << a.text << "\":\n" << vterm::Screen();
-            break;
-        }
-        if (a.meanwhile) a.meanwhile();
-        const std::string before = vterm::Screen();
-        Press(a.key);
-        testsupport::WaitFor([&] { return vterm::Screen() != before; }, 20000);
-    }
-    while (!testsupport::WaitFor([&] { return done.load(); }, 20000)) {
-        ADD_FAILURE() << "still waiting:\n" << vterm::Screen();
-        Press(KEY_ESC);
-    }
-    program.Finish();
-    return result;
-}
 
 TEST(OverwriteButtons, RowsOfTheQuestion)
 {

@@ -84,31 +84,7 @@ protected:
     template <class R>
     R Run(const std::function<R()>& routine, const std::vector<Answer>& answers)
     {
-        R result{};
-        std::atomic<bool> done{false};
-        testsupport::Program program([&] {
-            result = routine();
-            done = true;
-        });
-        for (const Answer& a : answers) {
-            if (!testsupport::WaitFor([&] { return OnScreen(a.text); }, 30000)) {
-                ADD_FAILURE() << "no box with \"" << a.text << "\":\n" << vterm::Screen();
-                break;
-            }
-            if (a.meanwhile) a.meanwhile();
-            const std::string before = vterm::Screen();
-            Press(a.key, a.more);
-            testsupport::WaitFor([&] { return done.load() || vterm::Screen() != before; }, 30000);
-        }
-        if (!testsupport::WaitFor([&] { return done.load(); }, 30000)) {
-            ADD_FAILURE() << "the command still waits:\n" << vterm::Screen();
-            while (!done) {
-                Press(KEY_ESC);
-                testsupport::WaitFor([&] { return done.load(); }, 500);
-            }
-        }
-        program.Finish();
-        return result;
+        return Ask<R>(routine, answers);
     }
     int RunInt(const std::function<int()>& routine, const std::vector<Answer>& answers)
     {

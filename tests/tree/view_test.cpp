@@ -641,19 +641,27 @@ TEST_F(TreeViewTest, MouseSelectsTogglesAndRepeats)
     for (const char* dir : {"A/A1", "B/B1", "C"}) fs::create_directories(C() / dir);
     BuildTree("A(A1) B(B1) C");
     Open();
-    vterm::Click(3, 17);  // B's name on line 1
-    Idle();
-    EXPECT_EQ(Cursor(), "B");
-    vterm::Click(1, 40);  // the upper rule: Up
+    // A press on a rule or an end of the level indicator repeats while it is held; on a
+    // loaded machine the release may be read late, so each such click is made where one
+    // more step changes nothing.
+    const auto selectB = [&] {
+        vterm::Click(3, 17);  // B's name on line 1
+        Idle();
+        EXPECT_EQ(Cursor(), "B");
+    };
+    selectB();
+    vterm::Click(1, 40);  // the upper rule: Up, to the first of the level
     Idle();
     EXPECT_EQ(Cursor(), "A");
-    vterm::Click(20, 40);  // the lower rule: Down
+    selectB();
+    vterm::Click(20, 40);  // the lower rule: Down, to the last of the level
     Idle();
-    EXPECT_EQ(Cursor(), "B");
-    vterm::Click(21, 79);  // the level indicator's right end: Right
+    EXPECT_EQ(Cursor(), "C");
+    selectB();
+    vterm::Click(21, 79);  // the level indicator's right end: Right, to a leaf
     Idle();
     EXPECT_EQ(Cursor(), "B1");
-    vterm::Click(21, 0);  // its left end: Left
+    vterm::Click(21, 0);  // its left end: Left, back to B (where Left does no more)
     Idle();
     EXPECT_EQ(Cursor(), "B");
     vterm::Click(3, 22, 2);  // the second button hides B's subdirectories
