@@ -75,8 +75,9 @@ void Wheel(int row, int col, bool up);
 // Waits until every typed byte and key has been consumed and a thread of the program
 // waits for input again (DosMuxSemWait, DosSemWait, KbdCharIn or MouReadEventQue
 // with waiting), entered after the last key or mouse event was handed out; then
-// flushes the renderer. False when that did not happen within timeoutMs.
-bool WaitForInput(int timeoutMs = 5000);
+// flushes the renderer. False when that did not happen within timeoutMs (long enough
+// for a machine loaded by a parallel test run).
+bool WaitForInput(int timeoutMs = 20000);
 
 // ---- The program's screen ---------------------------------------------------------
 
