@@ -605,8 +605,8 @@ APIRET DosDelete(const std::string& name)
     if ((rc = ResolveExisting(name, r)) != NO_ERROR) return rc;
     if (r.isRoot()) return ERROR_ACCESS_DENIED;
     const char* host = r.hostPath.c_str();
-    struct stat st {};
-    if (::lstat(host, &st) != 0) return DriveError(r.drive, errno, false);
+    struct stat st = r.lst;  // the lookup's own lstat, just made
+    if (!r.haveLst && ::lstat(host, &st) != 0) return DriveError(r.drive, errno, false);
     if (!S_ISLNK(st.st_mode)) {  // a link goes as a link, whatever it points to
         if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
         if (!(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;  // read-only, as OS/2
