@@ -142,7 +142,8 @@ int main(int argc, char** argv)
         auto cp = [&] { Shell("cp -a " + Quote(src.string()) + "/. " + Quote((dst / "many").string())); };
         auto t = Sides(repeats, {copyDialog, cp}, [&](std::size_t) { fs::create_directories(dst / "many"); },
                        [&](std::size_t) { fs::remove_all(dst); });
-        Report("Ctrl+C of 2,000 files of 64 KiB to 1 MiB", t[0], t[1], "cp -a", static_cast<double>(bytes));
+        const std::string what = "Ctrl+C of " + std::to_string(files) + " files of 64 KiB to 1 MiB";
+        Report(what.c_str(), t[0], t[1], "cp -a", static_cast<double>(bytes));
         FreeEntryArray(entries);
         fs::remove_all(src);
     }
@@ -170,7 +171,8 @@ int main(int argc, char** argv)
                     fs::remove_all(trees[side]);
                 }
             });
-        Report("D on 20,000 directories with 200,000 files", t[0], t[1], "rm -rf", 0);
+        const std::string what = "D on " + std::to_string(dirs) + " directories with " + std::to_string(dirs * 10) + " files";
+        Report(what.c_str(), t[0], t[1], "rm -rf", 0);
     }
     if (failed) std::printf("a command of the program failed\n");
 
