@@ -96,17 +96,7 @@ std::string AskDirectory(const std::string& initial)
     Button* buttons = AddButton(nullptr, "~Execute~", KEY_ENTER, 0, 0, BF_DEFAULT);
     Button* last = AddButton(buttons, "~F4~ Path List", KEY_F4, 0, 0, 0);
     AddButton(last, "~Cancel~", KEY_ESC, 0, 0, 0);
-    Window* win = nullptr;
-    WinAlloc(win);
-    WinSetTitle(win, "Compare to files in directory:");
-    win->width = 65;
-    win->height = 11;
-    win->flags = WF_DOUBLE | WF_SHADOW | WF_CENTER;
-    win->attr = AttrWindow;
-    win->buttonStyle = 4;
-    win->buttons = buttons;
-    WinOpen(win);
-    WinDraw(win);
+    Window* win = OpenDialog("Compare to files in directory:", 65, 11, buttons);
     // Alt+T picks the directory in the tree, F4 from the path list, as in the copy dialog.
     auto handler = [](KeyCode key, char* field, int) -> KeyCode {
         if (key != KEY_F4 && key != KEY_ALT_T) return key;

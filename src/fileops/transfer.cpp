@@ -69,17 +69,7 @@ KeyCode EditTarget(std::string& text, const std::string& title, bool copy, bool 
     if (addSource) last = AddButton(last, "~Ctrl-Ins~ Add Source", KeyCtrlIns, 0, 0, 0);
     AddButton(last, copy ? "~Cancel~" : " ~Cancel~ ", KEY_ESC, 0, 0, 0);
 
-    Window* win = nullptr;
-    WinAlloc(win);
-    WinSetTitle(win, title);
-    win->width = 70;
-    win->height = 11;
-    win->flags = WF_DOUBLE | WF_SHADOW | WF_CENTER;
-    win->attr = AttrWindow;
-    win->buttonStyle = 4;
-    win->buttons = first;
-    WinOpen(win);
-    WinDraw(win);
+    Window* win = OpenDialog(title, 70, 11, first);
     WinPutStr(win, "To:", 4, 4, win->attr);
 
     auto handler = [&](KeyCode key, char* edited, int) -> KeyCode {

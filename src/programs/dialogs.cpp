@@ -23,21 +23,6 @@ void FillField(char* field, const std::string& text)
     std::memcpy(field, text.data(), std::min(text.size(), length));
 }
 
-Window* OpenDialog(const char* title, int width, int height, Button* buttons)
-{
-    Window* win = nullptr;
-    WinAlloc(win);
-    WinSetTitle(win, title);
-    win->width = static_cast<std::int16_t>(width);
-    win->height = static_cast<std::int16_t>(height);
-    win->flags = WF_DOUBLE | WF_SHADOW | WF_CENTER;
-    win->attr = AttrWindow;
-    win->buttonStyle = 4;
-    win->buttons = buttons;
-    WinOpen(win);
-    WinDraw(win);
-    return win;
-}
 
 void CloseDialog(Window* win)
 {

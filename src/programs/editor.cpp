@@ -110,17 +110,7 @@ void SpecifyEditor()
     std::string preset = EditorCommand.empty() ? KypEdit() : EditorCommand;
     std::vector<char> text = FieldBuffer(preset, EDITOR_TEXT);
 
-    Window* win = nullptr;
-    WinAlloc(win);
-    WinSetTitle(win, "Specify Editor");
-    win->width = 74;
-    win->height = 10;
-    win->flags = WF_DOUBLE | WF_SHADOW | WF_CENTER;
-    win->attr = AttrWindow;
-    win->buttonStyle = 4;
-    win->buttons = StdButtonsUnplaced(SB_EXECUTE | SB_CANCEL, SB_EXECUTE);
-    WinOpen(win);
-    WinDraw(win);
+    Window* win = OpenDialog("Specify Editor", 74, 10, StdButtonsUnplaced(SB_EXECUTE | SB_CANCEL, SB_EXECUTE));
     WinPutStr(win, "Name: ", 2, 4, AttrWindow);
     WinPutCentered(win, "** You can specify editor's name and sessiontype in the environment **", 4, AttrWindow);
     WinPutCentered(win, "Example : SET KYPEDIT=Q.EXE {/FS, /WIN, /PM}", 5, AttrWindow);

@@ -155,6 +155,22 @@ Button* ExecCancelButtons(int row, int left)
 
 // ---- Boxes ---------------------------------------------------------------------------------
 
+Window* OpenDialog(std::string_view title, int width, int height, Button* buttons)
+{
+    Window* win = nullptr;
+    WinAlloc(win);
+    WinSetTitle(win, title);
+    win->width = static_cast<std::int16_t>(width);
+    win->height = static_cast<std::int16_t>(height);
+    win->flags = WF_DOUBLE | WF_SHADOW | WF_CENTER;
+    win->attr = AttrWindow;
+    win->buttonStyle = 4;
+    win->buttons = buttons;
+    WinOpen(win);
+    WinDraw(win);
+    return win;
+}
+
 std::vector<BoxLine> SplitBoxText(const char* text)
 {
     std::vector<std::string> segments(1);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -47,6 +48,10 @@ KeyCode AskYesRestNoCancel(int row, std::uint16_t defaultBit, int style);
 Button* ExecCancelButtons(int row, int left);
 
 // ---- Boxes ---------------------------------------------------------------------------------
+
+// A dialog window: centred, double frame and shadow, the window colour, buttons (laid out
+// in style 4 on its bottom rows), opened and drawn. The caller fills it and closes it.
+Window* OpenDialog(std::string_view title, int width, int height, Button* buttons);
 
 struct BoxRect {
     std::int16_t top = 0;

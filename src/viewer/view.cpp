@@ -416,17 +416,7 @@ void Viewer::Find()
     std::vector<char> hex = FieldBuffer(FindHex, 80);
     KeyCode key = KEY_ESC;
     {
-        Window* win = nullptr;
-        WinAlloc(win);
-        WinSetTitle(win, "Find");
-        win->width = 60;
-        win->height = 11;
-        win->flags = WF_SHADOW | WF_DOUBLE | WF_CENTER;
-        win->attr = AttrWindow;
-        win->buttons = StdButtonsUnplaced(SB_EXECUTE | SB_CANCEL, SB_EXECUTE);
-        win->buttonStyle = 4;
-        WinOpen(win);
-        WinDraw(win);
+        Window* win = OpenDialog("Find", 60, 11, StdButtonsUnplaced(SB_EXECUTE | SB_CANCEL, SB_EXECUTE));
         WinPutStr(win, "Ascii:", 2, 5, AttrWindow);
         WinPutStr(win, "Hex  :", 3, 5, AttrWindow);
         BeginForm(AttrField, AttrFieldActive, win->buttons, nullptr);
