@@ -161,40 +161,12 @@ std::string DirListLine(const DirListEntry& entry, int step)
 
 int PrintDirList(const std::string& fileName, std::uint16_t drive, const DirList& list)
 {
-    std::string label;
-    QueryVolumeLabel(drive, label);  // no label: an empty text
-    HFILE file = 0;
-    std::uint16_t action = 0;
-    const APIRET orc = DosOpen(fileName, file, action, 0, 0, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
-                               OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYWRITE);
-    if (orc != NO_ERROR) {
-        ErrorBox(static_cast<int>(orc), "DosOpen()", 0);
-        return static_cast<int>(orc);
-    }
-    std::string text = "Volume: " + label;
-    PadTo(text, 35);
-    text += "Directories: " + std::to_string(TreeDrives[drive].dirCount);
-    PadTo(text, 60);
-    text += "Date: " + FormatDate(TodayDate(), 0) + "\r\n\r\n";
-    int result = 0;
-    auto flush = [&](bool last) {
-        if (text.size() < 65536 && !last) return true;
-        std::uint32_t written = 0;
-        APIRET wrc = DosWrite(file, text.data(), static_cast<std::uint32_t>(text.size()), written);
-        if (wrc == NO_ERROR && written != text.size()) wrc = ERROR_DISK_FULL;
-        text.clear();
-        if (wrc == NO_ERROR) return true;
-        ErrorBox(static_cast<int>(wrc), fileName.c_str(), 0);
-        result = static_cast<int>(wrc);
-        return false;
-    };
-    for (const DirListEntry& e : list) {
-        text += DirListLine(e, 0) + "\r\n";
-        if (!flush(false)) break;
-    }
-    if (result == 0) flush(true);
-    DosClose(file);
-    return result;
+    std::size_t line = 0;
+    return WriteTreePrintFile(fileName, drive, [&](std::string& text) {
+        if (line == list.size()) return false;
+        text += DirListLine(list[line++], 0);
+        return true;
+    });
 }
 
 void ResetDirList()

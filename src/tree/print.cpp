@@ -1,5 +1,7 @@
 // The print file of the tree: a header with the volume, the directory count and the
 // date, then every display line as the view draws it, in the code page's line bytes.
+#include <functional>
+
 #include "base/format.h"
 #include "base/shared.h"
 #include "console/console.h"
@@ -20,7 +22,8 @@ void PadTo(std::string& line, std::size_t width)
 
 }  // namespace
 
-int PrintTree(const std::string& fileName, std::uint16_t drive, DirNode* root)
+int WriteTreePrintFile(const std::string& fileName, std::uint16_t drive,
+                       const std::function<bool(std::string& text)>& next)
 {
     std::string label;
     QueryVolumeLabel(drive, label);  // no label: an empty text
@@ -38,13 +41,6 @@ int PrintTree(const std::string& fileName, std::uint16_t drive, DirNode* root)
     text += "Directories: " + std::to_string(count);
     PadTo(text, 60);
     text += "Date: " + FormatDate(TodayDate(), 0) + "\r\n\r\n";
-
-    TreeGeometry g = ScreenGeometry();
-    g.screen = false;
-    std::vector<DirNode*> heads;
-    int depth = 0;
-    CollectLines(root, heads, depth);
-    std::vector<TreeCell> cells;
     int result = 0;
     auto flush = [&](bool last) {
         if (text.size() < 65536 && !last) return true;
@@ -57,15 +53,30 @@ int PrintTree(const std::string& fileName, std::uint16_t drive, DirNode* root)
         result = static_cast<int>(wrc);
         return false;
     };
-    for (const DirNode* head : heads) {
-        RenderTreeLine(head, g, cells);
-        for (const TreeCell& c : cells) text += c.ch;
+    while (next(text)) {
         text += "\r\n";
         if (!flush(false)) break;
     }
     if (result == 0) flush(true);
     DosClose(file);
     return result;
+}
+
+int PrintTree(const std::string& fileName, std::uint16_t drive, DirNode* root)
+{
+    TreeGeometry g = ScreenGeometry();
+    g.screen = false;
+    std::vector<DirNode*> heads;
+    int depth = 0;
+    CollectLines(root, heads, depth);
+    std::vector<TreeCell> cells;
+    std::size_t line = 0;
+    return WriteTreePrintFile(fileName, drive, [&](std::string& text) {
+        if (line == heads.size()) return false;
+        RenderTreeLine(heads[line++], g, cells);
+        for (const TreeCell& c : cells) text += c.ch;
+        return true;
+    });
 }
 
 // "P": the print file's name, then the file behind the box "Creating Printfile".

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ std::string WholeNumber(std::uint64_t value, int width);
 // Attributes of the roles on screen.
 std::uint8_t TreeRoleAttr(std::uint8_t role);
 
+// The tree's print files (the tree, the directory list): the header with the volume,
+// the directory count and the date, then the lines next appends one at a time to text
+// (false: no more), written in pieces of 64 KiB. 0, or the error that was shown.
+int WriteTreePrintFile(const std::string& fileName, std::uint16_t drive,
+                       const std::function<bool(std::string& text)>& next);
 // "P" of the view: the print file's name, then PrintTree. Returns TREE_KEY_STAY.
 int PrintTreeCommand(std::uint16_t& drive);
 // The view's settings and its per-entry state as at start-up.
