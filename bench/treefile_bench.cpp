@@ -26,33 +26,15 @@
 #include "tree/tree.h"
 #include "tree/treefile.h"
 #include "ui/menu.h"
+#include "bench_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace bench;
+
 constexpr int ROUNDS = 7;
-
-double Seconds(const std::function<void()>& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
 
 DirNode* BuildTree()
 {
