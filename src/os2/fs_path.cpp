@@ -421,6 +421,22 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
     struct stat st {};
     struct stat dirSt {};
     bool haveDirSt = false;
+    // Not found under any case: the name made for a host name the code page cannot show,
+    // else the name as given (a new one).
+    auto notListed = [&]() -> APIRET {
+        std::string original;
+        if (RecallMangled(shown, original)) {
+            hostName = original;
+            if (::lstat(ChildPath(dirHost, hostName).c_str(), &st) == 0) {
+                found = true;
+                if (status) *status = st;
+            }
+            return NO_ERROR;
+        }
+        hostName = std::move(candidate);
+        if (exact) *exact = true;
+        return NO_ERROR;
+    };
     // A name about to be made is mostly not there: a kept listing of the directory
     // says so with the one stat that proves the listing current, and the look at the
     // exact name is saved. It speaks for the exact name only where that name shows as
@@ -431,18 +447,7 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
         std::string ignored;
         if (HostToShown(candidate, back) && back == shown &&
             AskListing(dirHost, dirSt, UpperKey(shown), ignored) == Kept::Absent) {
-            std::string original;
-            if (RecallMangled(shown, original)) {
-                hostName = original;
-                if (::lstat(ChildPath(dirHost, hostName).c_str(), &st) == 0) {
-                    found = true;
-                    if (status) *status = st;
-                }
-                return NO_ERROR;
-            }
-            hostName = std::move(candidate);
-            if (exact) *exact = true;
-            return NO_ERROR;
+            return notListed();
         }
     }
     if (::lstat(ChildPath(dirHost, candidate).c_str(), &st) == 0) {
@@ -466,18 +471,7 @@ APIRET LookupComponent(int drive, const std::string& dirHost, std::string_view s
         return NO_ERROR;
     }
     // A directory we may search but not read (le == EACCES) keeps the exact lookup only.
-    std::string original;
-    if (RecallMangled(shown, original)) {
-        hostName = original;
-        if (::lstat(ChildPath(dirHost, hostName).c_str(), &st) == 0) {
-            found = true;
-            if (status) *status = st;
-        }
-        return NO_ERROR;
-    }
-    hostName = std::move(candidate);
-    if (exact) *exact = true;
-    return NO_ERROR;
+    return notListed();
 }
 
 bool IsHostForm(std::string_view path)

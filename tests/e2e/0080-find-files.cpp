@@ -40,12 +40,7 @@ protected:
     }
     std::string Row(int row) { return session_.Row(row); }
     // The name column of a list row (view 0), trailing blanks removed.
-    std::string NameAt(int row)
-    {
-        std::string name = Row(row).substr(41, 17);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        return name;
-    }
+    std::string NameAt(int row) { return session_.Cells(row, 41, 17); }
     bool NameIs(int row, const std::string& name)
     {
         return e2e::WaitUntil([&] { return NameAt(row) == name; });

@@ -28,14 +28,8 @@ protected:
         fs::create_directories(D());
     }
     fs::path D() const { return session_.Home() / "d"; }
-    std::string NameAt(int row)
-    {
-        const std::vector<std::string> rows = session_.Capture();
-        if (row >= static_cast<int>(rows.size()) || rows[static_cast<std::size_t>(row)].size() < 58) return {};
-        std::string name = rows[static_cast<std::size_t>(row)].substr(41, 17);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        return name;
-    }
+    // The name column of the right panel.
+    std::string NameAt(int row) { return session_.Cells(row, 41, 17); }
     bool NameIs(int row, const std::string& name)
     {
         return e2e::WaitUntil([&] { return NameAt(row) == name; });

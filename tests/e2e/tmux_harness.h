@@ -212,6 +212,16 @@ public:
     {
         return WaitUntil([&] { return Row(row).compare(0, text.size(), text) == 0; }, timeoutMs);
     }
+    // width cells of row row from col, trailing blanks trimmed; empty when the row ends
+    // before them.
+    std::string Cells(int row, int col, int width)
+    {
+        const std::string line = Row(row);
+        if (line.size() < static_cast<std::size_t>(col + width)) return {};
+        std::string text = line.substr(static_cast<std::size_t>(col), static_cast<std::size_t>(width));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
     // Waits until text is no longer on the screen.
     bool WaitGone(const std::string& text, int timeoutMs = 5000)
     {
