@@ -77,11 +77,7 @@ protected:
     {
         std::vector<Answer> answers = {{"Compare to files in directory:", KEY_ENTER}};
         answers.insert(answers.end(), before.begin(), before.end());
-        // The list's title comes before its lines: read it once the program waits for a key.
-        answers.push_back({"Compare Results", KEY_ESC, [&] {
-                               testsupport::WaitFor([] { return vterm::WaitForInput(50); }, 20000);
-                               listScreen_ = vterm::Screen();
-                           }});
+        answers.push_back({"Compare Results", KEY_ESC, [&] { listScreen_ = vterm::Screen(); }});
         return Ask<int>([&] { return CompareWithDirectory(*entries_, count_, dir); }, answers);
     }
     bool Listed(const std::string& line) const { return listScreen_.find(line) != std::string::npos; }

@@ -108,7 +108,7 @@ struct Answer {
 };
 
 // Answers the boxes in order while the program runs, each once its text is on the screen
-// (its meanwhile first); then waits until the program is done. A box that does not come
+// (its meanwhile first, once the program waits for input); then waits until the program is done. A box that does not come
 // fails the test; a program that still waits is answered with stuckKey (and stuckMore)
 // until it ends.
 inline void AnswerBoxes(const std::vector<Answer>& answers, const std::atomic<bool>& done,
@@ -119,7 +119,12 @@ inline void AnswerBoxes(const std::vector<Answer>& answers, const std::atomic<bo
             ADD_FAILURE() << "no box with \"" << a.text << "\":\n" << vterm::Screen();
             break;
         }
-        if (a.meanwhile) a.meanwhile();
+        if (a.meanwhile) {
+            // The box's first text comes before the rest of it: read it once the program
+            // waits for the answer.
+            testsupport::WaitFor([&] { return done.load() || vterm::WaitForInput(50); }, 20000);
+            a.meanwhile();
+        }
         const std::string before = vterm::Screen();
         Press(a.key, a.more);
         testsupport::WaitFor([&] { return done.load() || vterm::Screen() != before; }, 60000);
