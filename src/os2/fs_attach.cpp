@@ -485,6 +485,7 @@ APIRET EnsureRunDir(Registry& r, std::string& runDir)
     const int fd = ::open(temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return Os2ErrorFromErrno(errno, true);
     const std::string dir = base + "/" + id;
+    NoteShareLockTaken();
     if (::flock(fd, LOCK_EX) != 0 || ::rename(temp.c_str(), (dir + ".lock").c_str()) != 0) {
         const int e = errno;
         ::unlink(temp.c_str());
@@ -791,6 +792,7 @@ void CleanDeadRuns()
                 const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
                 if (fd < 0) continue;
                 // A lock that can be taken has no live run behind it.
+                NoteShareLockTaken();
                 if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                     ReleaseRunDir(path.substr(0, path.size() - 5));
                     ::unlink(path.c_str());
@@ -800,6 +802,7 @@ void CleanDeadRuns()
                 struct stat st {};
                 const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
                 if (fd < 0) continue;
+                NoteShareLockTaken();
                 if (::fstat(fd, &st) == 0 && st.st_mtime + 60 < std::time(nullptr) &&
                     ::flock(fd, LOCK_EX | LOCK_NB) == 0)
                     ::unlink(path.c_str());

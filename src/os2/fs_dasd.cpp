@@ -287,6 +287,7 @@ APIRET OpenDasd(int drive, bool readOnly, int& fd, std::shared_ptr<DasdHandle>& 
         fd = -1;
         return rc;
     };
+    NoteShareLockTaken();
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         return fail(errno == EWOULDBLOCK ? APIRET{ERROR_DRIVE_LOCKED} : Os2ErrorFromErrno(errno, false));
     }
@@ -340,6 +341,7 @@ APIRET DiskIOCtl(void* data, std::size_t dataSize, const void* parms, std::size_
         if (APIRET r = DasdPresent(*h)) return r;
         // The quick format must not empty a drive under files this program has open.
         if (FilesOpenOnDrive(h->drive) > 0) return ERROR_SHARING_VIOLATION;
+        NoteShareLockTaken();
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return ERROR_DRIVE_LOCKED;
         h->locked = true;
         return NO_ERROR;

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -290,6 +292,7 @@ APIRET OpenResolved(const Resolved& r, HFILE& hf, std::uint16_t& action, std::ui
         return code;
     };
     if (const int lock = ShareLock(openMode)) {
+        NoteShareLockTaken();
         if (::flock(fd, lock | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? APIRET{ERROR_SHARING_VIOLATION} : Os2ErrorFromErrno(errno, false));
     }
     if (!created && ifExists == OPEN_ACTION_REPLACE_IF_EXISTS) {
@@ -444,6 +447,72 @@ int FileHandleFd(HFILE hf, int* drive)
     if (!f) return -1;
     if (drive) *drive = f->drive;
     return f->fd;
+}
+
+
+// ---- Share locks ------------------------------------------------------------------
+
+namespace {
+
+// Bumped before every flock of this process; a table read under another count is stale.
+std::atomic<std::uint64_t> gShareLockCount{0};
+
+// The last reading of the lock table.
+std::mutex gLockTableMutex;
+std::int64_t gLockTableReadAt = 0;  // CLOCK_MONOTONIC ns
+std::uint64_t gLockTableCount = ~std::uint64_t{0};
+bool gLockTableHasFlocks = true;
+
+std::int64_t MonotonicNs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Whether /proc/locks holds a flock entry; true when it cannot be read whole.
+bool LockTableHasFlocks()
+{
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    std::string table;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return true;
+        }
+        if (n == 0) break;
+        table.append(buf, static_cast<std::size_t>(n));
+        if (table.size() > (1u << 20)) break;  // a huge table: take it as holding one
+    }
+    ::close(fd);
+    return table.size() > (1u << 20) || table.find("FLOCK") != std::string::npos;
+}
+
+}  // namespace
+
+bool ShareLocksMayExist()
+{
+    const std::uint64_t count = gShareLockCount.load(std::memory_order_acquire);
+    const std::int64_t now = MonotonicNs();
+    {
+        std::lock_guard<std::mutex> g(gLockTableMutex);
+        if (gLockTableCount == count && now - gLockTableReadAt < 2000000) return gLockTableHasFlocks;
+    }
+    const bool any = LockTableHasFlocks();
+    std::lock_guard<std::mutex> g(gLockTableMutex);
+    gLockTableReadAt = now;
+    gLockTableCount = count;
+    gLockTableHasFlocks = any;
+    return any;
+}
+
+void NoteShareLockTaken()
+{
+    gShareLockCount.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace os2fs
@@ -611,7 +680,7 @@ APIRET DosDelete(const std::string& name)
         if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
         if (!(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;  // read-only, as OS/2
         // A file held open with a deny mode is not deleted under its holder.
-        const int fd = ::open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        const int fd = ShareLocksMayExist() ? ::open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW) : -1;
         if (fd >= 0) {
             const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
             ::close(fd);

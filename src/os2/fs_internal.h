@@ -302,4 +302,14 @@ bool IsLayerXattr(std::string_view xattrName);
 // The stored attribute bits written (0 removes); errno, 0 on success.
 int WriteStoredBits(const char* hostPath, std::uint16_t bits);
 
+// ---- Share locks ------------------------------------------------------------------
+
+// Whether the file (open as fd, or to be opened) may be held with a share lock by some
+// program: the system's lock table has a flock entry, or could not be read. The table is
+// read again when it is older than 2 ms or this process has taken a lock since, so a
+// delete of many files spares the open and the lock test of each while nobody holds any.
+bool ShareLocksMayExist();
+// Call after every flock this process takes (its own locks are always seen at once).
+void NoteShareLockTaken();
+
 }  // namespace os2fs

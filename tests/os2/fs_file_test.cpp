@@ -1,6 +1,8 @@
 // Files: open flags and modes, share modes, data, the refusals of delete, move and
 // make-directory, devices, simulated and real failures, DosEditName.
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "fs_fixture.h"
 
@@ -70,6 +72,51 @@ TEST_F(FileTest, ShareModesLockOutEachOther)
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE), 0);
     DosClose(a);
     DosClose(b);
+}
+
+// A delete looks at the system's lock table before it tries a file's lock: a file that
+// another program holds is refused as one held here is, and a lock this program takes
+// just after a delete read the table is seen by the next delete.
+TEST_F(FileTest, DeleteSeesShareLocksOfOtherProgramsAndItsOwnAtOnce)
+{
+    if (!HaveTool("flock")) GTEST_SKIP() << "flock (util-linux) is missing";
+    Write(c / "free", "x");
+    Write(c / "held", "x");
+    Write(c / "mine", "x");
+    EXPECT_EQ(DosDelete("C:\\free"), NO_ERROR);  // reads the table, which may be empty
+    HFILE a = 0;
+    std::uint16_t action = 0;
+    ASSERT_EQ(DosOpen("C:\\mine", a, action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE), 0);
+    EXPECT_EQ(DosDelete("C:\\mine"), ERROR_SHARING_VIOLATION);
+    DosClose(a);
+    EXPECT_EQ(DosDelete("C:\\mine"), NO_ERROR);
+
+    // Another program: flock(1) holds the file until its fifo is written.
+    const fs::path fifo = c / ".go";
+    ASSERT_EQ(Run("mkfifo " + Quote(fifo.string()) + " && echo ok"), "ok\n");
+    const std::string holder = "flock -x " + Quote((c / "held").string()) + " cat " + Quote(fifo.string()) +
+                               " >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(holder.c_str()), 0);
+    const std::string probe = "flock -n -x " + Quote((c / "held").string()) + " true || echo held";
+    bool held = false;
+    for (int i = 0; i < 500 && !held; ++i) {
+        held = Run(probe) == "held\n";
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // older than the table's reading
+    EXPECT_EQ(DosDelete("C:\\held"), ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(fs::exists(c / "held"));
+    std::ofstream(fifo) << "go\n";  // the holder ends
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = Run(probe).empty();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(gone);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(DosDelete("C:\\held"), NO_ERROR);
 }
 
 TEST_F(FileTest, DeleteMoveAndMakeDirectoryRefusals)
