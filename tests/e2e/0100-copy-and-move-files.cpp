@@ -57,7 +57,9 @@ TEST_F(CopyAndMove, Story0100_CtrlCCopiesTheMarkedEntriesAndMMovesAFile)
     ASSERT_TRUE(session_.WaitForText("At Least One Directory For Copy Selected !")) << session_.CaptureText();
     EXPECT_TRUE(session_.WaitForText("D:\\docs\\...")) << session_.CaptureText();
     session_.SendKeys("y");
-    ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(D() / "notes.txt"); })) << session_.CaptureText();
+    // notes.txt comes last: once it holds its text the copy is through.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(D() / "notes.txt") && e2e::ReadFile(D() / "notes.txt") == "notes\n"; }))
+        << session_.CaptureText();
     const e2e::RunResult diff =
         e2e::RunCommand("diff -r " + e2e::Quote((session_.Fixture() / "docs").string()) + " " + e2e::Quote((D() / "docs").string()));
     EXPECT_EQ(diff.exitCode, 0) << diff.out << diff.err;
@@ -73,8 +75,9 @@ TEST_F(CopyAndMove, Story0100_CtrlCCopiesTheMarkedEntriesAndMMovesAFile)
     session_.SendKeys("Home C-y");
     session_.SendLiteral("D:\\");
     session_.SendKeys("Enter");
-    ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(D() / "old.txt"); })) << session_.CaptureText();
-    EXPECT_FALSE(fs::exists(session_.Fixture() / "old.txt"));
+    // Another drive letter: the file is copied, then the original goes.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return fs::exists(D() / "old.txt") && !fs::exists(session_.Fixture() / "old.txt"); }))
+        << session_.CaptureText();
     EXPECT_EQ(e2e::ReadFile(D() / "old.txt"), "old\n");
     EXPECT_TRUE(e2e::WaitUntil([&] { return session_.CaptureText().find("old.txt") == std::string::npos; }))
         << session_.CaptureText();
