@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -102,15 +103,7 @@ protected:
     void Run(std::function<void()> body)
     {
         done_ = false;
-        thread_ = std::thread([this, body] {
-            vterm::RunProgram([this, body] {
-                StartKbdThread();
-                SetupMouse(0, 0);
-                body();
-                done_ = true;
-            });
-            done_ = true;
-        });
+        program_ = std::make_unique<testsupport::Program>(std::move(body), &done_);
         testsupport::WaitFor([this] { return done_.load() || vterm::WaitForInput(50); }, 10000);
     }
     // Answers every box that comes up with Enter until the program ends; what each box
@@ -127,7 +120,7 @@ protected:
     }
     void Finish()
     {
-        if (thread_.joinable()) thread_.join();
+        if (program_) program_->Finish();
     }
     bool SomeBoxShowed(const std::string& text) const
     {
@@ -137,7 +130,7 @@ protected:
     }
 
     fs::path root_;
-    std::thread thread_;
+    std::unique_ptr<testsupport::Program> program_;
     std::atomic<bool> done_{false};
     std::vector<std::string> boxes_;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -161,15 +162,7 @@ protected:
     void Run(std::function<void()> body, bool wait = true)
     {
         done_ = false;
-        thread_ = std::thread([this, body] {
-            vterm::RunProgram([this, body] {
-                StartKbdThread();
-                SetupMouse(0, 0);
-                body();
-                done_ = true;
-            });
-            done_ = true;
-        });
+        program_ = std::make_unique<testsupport::Program>(std::move(body), &done_);
         if (wait) WaitIdle();
     }
     // Until the program waits for input or has ended.
@@ -188,11 +181,11 @@ protected:
     }
     void Finish()
     {
-        if (thread_.joinable()) thread_.join();
+        if (program_) program_->Finish();
     }
     static bool Shows(const std::string& text) { return vterm::Screen().find(text) != std::string::npos; }
 
-    std::thread thread_;
+    std::unique_ptr<testsupport::Program> program_;
     std::atomic<bool> done_{false};
 };
 

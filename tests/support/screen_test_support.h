@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -94,15 +95,18 @@ inline void Type(KeyCode key)
 
 // Runs body as the program, on its own thread and with the keyboard and mouse threads
 // running, while the test types and reads the screen. Finish waits for body to end.
+// ended, when given, is set once body has returned or the program has left otherwise.
 class Program {
 public:
-    explicit Program(std::function<void()> body)
-        : thread_([body] {
-              vterm::RunProgram([body] {
+    explicit Program(std::function<void()> body, std::atomic<bool>* ended = nullptr)
+        : thread_([body, ended] {
+              vterm::RunProgram([body, ended] {
                   StartKbdThread();
                   SetupMouse(0, 0);
                   body();
+                  if (ended) *ended = true;
               });
+              if (ended) *ended = true;
           })
     {
     }
@@ -111,6 +115,7 @@ public:
     {
         if (thread_.joinable()) thread_.join();
     }
+    bool Running() const { return thread_.joinable(); }
 
 private:
     std::thread thread_;

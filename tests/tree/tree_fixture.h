@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <string>
@@ -189,15 +190,7 @@ protected:
     void Run(std::function<void()> body)
     {
         done_ = false;
-        thread_ = std::thread([this, body] {
-            vterm::RunProgram([this, body] {
-                StartKbdThread();
-                SetupMouse(0, 0);
-                body();
-                done_ = true;
-            });
-            done_ = true;
-        });
+        program_ = std::make_unique<testsupport::Program>(std::move(body), &done_);
         Idle();
     }
     bool Idle(int ms = 20000)
@@ -212,12 +205,12 @@ protected:
     }
     void Finish()
     {
-        if (thread_.joinable()) thread_.join();
+        if (program_) program_->Finish();
     }
     // A test that failed half-way leaves the program in a box or a view: Esc until it ends.
     void Stop()
     {
-        for (int i = 0; i < 50 && thread_.joinable() && !done_; ++i) {
+        for (int i = 0; i < 50 && program_ && program_->Running() && !done_; ++i) {
             testsupport::Type(KEY_ESC);
             testsupport::WaitFor([this] { return done_.load(); }, 200);
         }
@@ -226,7 +219,7 @@ protected:
     bool Shows(const std::string& text) const { return vterm::Screen().find(text) != std::string::npos; }
 
     fs::path root_;
-    std::thread thread_;
+    std::unique_ptr<testsupport::Program> program_;
     std::atomic<bool> done_{false};
 };
 
