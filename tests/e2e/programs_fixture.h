@@ -18,22 +18,12 @@
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "support/echo_fixture.h"
 
 namespace stories {
 
-inline const bool kEchoFixtureRole = [] {
-    const char* out = std::getenv("KYP_ECHO_OUT");
-    if (!out)
-        return false;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    const char* value = std::getenv("KYP_ECHO_VALUE");
-    {
-        std::ofstream f(out, std::ios::binary);
-        f << std::filesystem::current_path().string() << '\0' << (value ? value : "<unset>") << '\0' << args;
-    }
-    std::_Exit(0);
-}();
+// Started with KYP_ECHO_OUT set, this program is the echo fixture.
+inline const bool kEchoFixtureRole = testsupport::BeEchoFixtureWhenAsked();
 
 // What an echo fixture reported.
 struct EchoReport {

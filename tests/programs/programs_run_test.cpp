@@ -7,29 +7,12 @@
 #include "programs/programs_fixture.h"
 
 #include "programs/exec.h"
+#include "support/echo_fixture.h"
 
 namespace {
 
-// Started with KYP_ECHO_OUT set, this program is the ELF echo fixture: it reports and
-// ends before any test runs (only the standard library is used: nothing else is set up).
-const bool kEchoFixture = [] {
-    const char* out = std::getenv("KYP_ECHO_OUT");
-    if (!out)
-        return false;
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    const char* value = std::getenv("KYP_ECHO_VALUE");
-    {
-        std::ofstream f(out, std::ios::binary);
-        f << std::filesystem::current_path().string() << '\0' << (value ? value : "<unset>") << '\0' << args;
-    }
-    if (const char* sig = std::getenv("KYP_ECHO_SIGNAL")) {
-        std::signal(std::atoi(sig), SIG_DFL);
-        std::raise(std::atoi(sig));
-    }
-    const char* code = std::getenv("KYP_ECHO_EXIT");
-    std::_Exit(code ? std::atoi(code) : 0);
-}();
+// Started with KYP_ECHO_OUT set, this program is the echo fixture.
+const bool kEchoFixture = testsupport::BeEchoFixtureWhenAsked();
 
 using namespace programtest;
 
