@@ -20,6 +20,7 @@
 #include "os2/vio.h"
 #include "os2/vterm.h"
 #include "bench_support.h"
+#include "launch_support.h"
 
 namespace fs = std::filesystem;
 
@@ -27,86 +28,38 @@ namespace {
 
 using namespace bench;
 
-using Clock = std::chrono::steady_clock;
-
-const bool kChildRole = [] {
-    const char* stamp = std::getenv("KYP_BENCH_STAMP");
-    if (!stamp)
-        return false;
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-    std::ofstream(stamp) << now;
-    std::_Exit(0);
-}();
-
-struct Sample {
-    double first = 0;  // call to the child's first output, ms
-    double back = 0;   // the child's first output to the return, ms
-};
-
-double Ms(std::int64_t ns)
-{
-    return static_cast<double>(ns) / 1e6;
-}
-
-std::int64_t Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-std::int64_t ReadStamp(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::int64_t v = 0;
-    in >> v;
-    return v;
-}
-
-struct Figures {
-    std::vector<double> first, back, total;
-    void Add(std::int64_t start, std::int64_t stamp, std::int64_t end)
-    {
-        first.push_back(Ms(stamp - start));
-        back.push_back(Ms(end - stamp));
-        total.push_back(Ms(end - start));
-    }
-};
-
-void Print(const char* what, const Figures& f)
-{
-    std::printf("  %-28s first output %7.3f ms   back %7.3f ms   total %7.3f ms\n", what, Median(f.first),
-                Median(f.back), Median(f.total));
-}
+const bool kChildRole = StampWhenAsked();
 
 bool Round(const char* title, int repeats, const std::string& os2Program, const std::string& shellCommand,
            const fs::path& stamp)
 {
-    Figures exec, shell;
+    LaunchFigures exec, shell;
     for (int i = -3; i < repeats; ++i) {  // three rounds to warm up
         fs::remove(stamp);
         std::string fail;
         RESULTCODES r;
-        std::int64_t start = Now();
+        std::int64_t start = NowNs();
         if (DosExecPgm(fail, EXEC_SYNC, "", nullptr, r, os2Program) != NO_ERROR || r.codeResult != 0) {
             std::fprintf(stderr, "DosExecPgm failed: %s\n", fail.c_str());
             return false;
         }
-        std::int64_t end = Now();
+        std::int64_t end = NowNs();
         if (i >= 0)
             exec.Add(start, ReadStamp(stamp), end);
 
         fs::remove(stamp);
-        start = Now();
+        start = NowNs();
         if (std::system(shellCommand.c_str()) != 0) {
             std::fprintf(stderr, "sh -c failed\n");
             return false;
         }
-        end = Now();
+        end = NowNs();
         if (i >= 0)
             shell.Add(start, ReadStamp(stamp), end);
     }
     std::printf("%s (median of %d)\n", title, repeats);
-    Print("DosExecPgm", exec);
-    Print("sh -c (std::system)", shell);
+    exec.Print("DosExecPgm", 28);
+    shell.Print("sh -c (std::system)", 28);
     std::printf("  difference in total: %+.3f ms (goal: at most +5 ms)\n\n", Median(exec.total) - Median(shell.total));
     return true;
 }
@@ -117,7 +70,7 @@ int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    const fs::path dir = fs::temp_directory_path() / ("kyp-exec-bench-" + std::to_string(Now()));
+    const fs::path dir = fs::temp_directory_path() / ("kyp-exec-bench-" + std::to_string(NowNs()));
     fs::create_directories(dir);
     const fs::path stamp = dir / "stamp";
     setenv("KYP_BENCH_STAMP", stamp.c_str(), 1);

@@ -24,6 +24,7 @@
 #include "os2/kbd.h"
 #include "os2/vterm.h"
 #include "bench_support.h"
+#include "launch_support.h"
 
 namespace fs = std::filesystem;
 
@@ -31,50 +32,7 @@ namespace {
 
 using namespace bench;
 
-using Clock = std::chrono::steady_clock;
-
-const bool kChildRole = [] {
-    const char* stamp = std::getenv("KYP_BENCH_STAMP");
-    if (!stamp)
-        return false;
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-    std::ofstream(stamp) << now;
-    std::_Exit(0);
-}();
-
-std::int64_t Now()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-double Ms(std::int64_t ns)
-{
-    return static_cast<double>(ns) / 1e6;
-}
-
-std::int64_t ReadStamp(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::int64_t v = 0;
-    in >> v;
-    return v;
-}
-
-struct Figures {
-    std::vector<double> first, back, total;
-    void Add(std::int64_t start, std::int64_t stamp, std::int64_t end)
-    {
-        first.push_back(Ms(stamp - start));
-        back.push_back(Ms(end - stamp));
-        total.push_back(Ms(end - start));
-    }
-};
-
-void Print(const char* what, const Figures& f)
-{
-    std::printf("  %-34s first output %7.3f ms   back %7.3f ms   total %7.3f ms\n", what, Median(f.first),
-                Median(f.back), Median(f.total));
-}
+const bool kChildRole = StampWhenAsked();
 
 constexpr std::uint8_t ScanEnter = 0x1C;
 
@@ -86,7 +44,7 @@ std::int64_t TypeEnter()
     vterm::TypeKey(13, ScanEnter);
     while (KeysTaken() == before)
         std::this_thread::yield();
-    return Now();
+    return NowNs();
 }
 
 }  // namespace
@@ -95,7 +53,7 @@ int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    const fs::path dir = fs::temp_directory_path() / ("kyp-programs-bench-" + std::to_string(Now()));
+    const fs::path dir = fs::temp_directory_path() / ("kyp-programs-bench-" + std::to_string(NowNs()));
     const fs::path c = dir / "c";
     fs::create_directories(c);
     fs::create_symlink(self, c / "stamp");
@@ -114,16 +72,16 @@ int main(int argc, char** argv)
     vterm::Install();
     std::thread program([] { vterm::RunProgram([] { StartUp({}); MainLoop(); }); });
     bool ok = vterm::WaitForInput(10000);
-    Figures panel, shell;
+    LaunchFigures panel, shell;
     std::vector<double> dialog;
     for (int i = -3; ok && i < repeats; ++i) {  // three rounds to warm up
         fs::remove(stamp);
         const std::int64_t enter = TypeEnter();  // the Execute dialog
         ok = vterm::WaitForInput(10000);
-        const std::int64_t shown = Now();
+        const std::int64_t shown = NowNs();
         std::int64_t start = TypeEnter();  // start
         ok = ok && vterm::WaitForInput(10000);
-        std::int64_t end = Now();
+        std::int64_t end = NowNs();
         if (!ok || !fs::exists(stamp)) {
             std::fprintf(stderr, "the program did not start the child\n");
             ok = false;
@@ -135,13 +93,13 @@ int main(int argc, char** argv)
         }
 
         fs::remove(stamp);
-        start = Now();
+        start = NowNs();
         if (std::system(quoted.c_str()) != 0) {
             std::fprintf(stderr, "sh -c failed\n");
             ok = false;
             break;
         }
-        end = Now();
+        end = NowNs();
         if (i >= 0)
             shell.Add(start, ReadStamp(stamp), end);
     }
@@ -153,8 +111,8 @@ int main(int argc, char** argv)
     if (!ok)
         return 1;
     std::printf("A program run from the file panel in the program's own screen (median of %d)\n", repeats);
-    Print("Return in the Execute dialog", panel);
-    Print("sh -c (std::system)", shell);
+    panel.Print("Return in the Execute dialog", 34);
+    shell.Print("sh -c (std::system)", 34);
     std::printf("  Return on the file to the dialog shown: %.3f ms\n", Median(dialog));
     std::printf("  difference in total: %+.3f ms (goal: at most +5 ms)\n", Median(panel.total) - Median(shell.total));
     return 0;
