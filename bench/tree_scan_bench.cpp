@@ -28,6 +28,7 @@
 #include "tree/tree.h"
 #include "ui/menu.h"
 #include "bench_support.h"
+#include "scan_trees.h"
 
 namespace fs = std::filesystem;
 
@@ -105,39 +106,12 @@ int main(int argc, char** argv)
     const bool keep = argc > arg;
     const fs::path base = keep ? fs::path(argv[arg])
                                : fs::temp_directory_path() / ("kyp-tree-bench-" + std::to_string(std::random_device{}()));
-    const bool madeBefore = keep && fs::exists(base / "done");
-    const fs::path tree = base / "tree", wide = base / "wide";
-    const int top = 20, mid = 10, leaves = scale == 1 ? 99 : 9, files = 10;
-    const int wideTop = 100 / scale, wideSub = 1000;
-
-    std::mt19937 random(1);
-    std::vector<fs::path> made;
-    for (int t = 0; t < top; ++t) {
-        const fs::path tp = tree / ("top" + std::to_string(t));
-        made.push_back(tp);
-        for (int m = 0; m < mid; ++m) {
-            const fs::path mp = tp / ("Mid " + std::to_string(m));
-            made.push_back(mp);
-            for (int l = 0; l < leaves; ++l) made.push_back(mp / ("leaf_" + std::to_string(l)));
-        }
-    }
-    std::printf("%s %zu directories with %zu files in %s ...\n", madeBefore ? "using" : "making", made.size() + 1,
-                made.size() * files, base.c_str());
-    std::string block(4096, 'x');
-    std::vector<fs::path> filePaths;
-    for (const fs::path& d : madeBefore ? std::vector<fs::path>{} : made) {
-        fs::create_directories(d);
-        for (int f = 0; f < files; ++f) {
-            const fs::path p = d / ("file_" + std::to_string(f) + ".dat");
-            std::ofstream(p, std::ios::binary).write(block.data(), static_cast<std::streamsize>(random() % 4096));
-            filePaths.push_back(p);
-        }
-    }
-    for (int t = 0; t < (madeBefore ? 0 : wideTop); ++t) {
-        const fs::path tp = wide / ("w" + std::to_string(t));
-        fs::create_directories(tp);
-        Shell("cd " + Quote(tp.string()) + " && seq -f 'd%g' " + std::to_string(wideSub) + " | xargs mkdir");
-    }
+    const ScanTrees trees = MakeScanTrees(base, keep, scale, false);
+    const fs::path& tree = trees.tree;
+    const fs::path& wide = trees.wide;
+    const bool madeBefore = trees.madeBefore;
+    const std::vector<fs::path>& filePaths = trees.files;
+    const int wideTop = trees.wideTop, wideSub = trees.wideSub;
     setenv("KYP_DRIVES", ("C=" + tree.string() + ";D=" + wide.string()).c_str(), 1);
     fs::current_path(tree);
     Os2ReloadDriveTable();
