@@ -201,6 +201,11 @@ std::string TrimRight(std::string text)
     return text;
 }
 
+void PadTo(std::string& text, std::size_t width)
+{
+    if (text.size() < width) text.append(width - text.size(), ' ');
+}
+
 std::string TrimBlanks(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(" \t");

@@ -27,6 +27,8 @@ constexpr char MarkChar = 0x10;
 
 // text without its trailing blanks (fields hold their text padded with blanks).
 std::string TrimRight(std::string text);
+// text padded with blanks to width characters (a longer text stays as it is).
+void PadTo(std::string& text, std::size_t width);
 // text without its leading and trailing blanks and tabs.
 std::string TrimBlanks(const std::string& text);
 // text as it is when it has at most maxLength characters; else its first maxLength / 2

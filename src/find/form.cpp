@@ -59,8 +59,7 @@ std::uint64_t NumberOf(const std::vector<char>& buffer)
 
 std::string Padded(std::string text, std::size_t length)
 {
-    if (text.size() < length)
-        text.append(length - text.size(), ' ');
+    PadTo(text, length);
     return text;
 }
 

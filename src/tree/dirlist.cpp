@@ -34,11 +34,6 @@ constexpr int HeaderRow = 1, FirstRow = 2, Rows = 20, StatusRow = 22, ScrollRow 
 constexpr int LineCells = 79, BarColumn = 79;
 constexpr int PathColumn = 41, ScrolledPathColumn = 31, StepWidth = 10;
 
-void PadTo(std::string& text, std::size_t width)
-{
-    if (text.size() < width) text.append(width - text.size(), ' ');
-}
-
 std::uint64_t SizeOf(const DirNode* node, int mode)
 {
     switch (mode) {

@@ -13,15 +13,6 @@
 #include "ui/form.h"
 #include "ui/hostpath.h"
 
-namespace {
-
-void PadTo(std::string& line, std::size_t width)
-{
-    if (line.size() < width) line.append(width - line.size(), ' ');
-}
-
-}  // namespace
-
 int WriteTreePrintFile(const std::string& fileName, std::uint16_t drive,
                        const std::function<bool(std::string& text)>& next)
 {
